@@ -1,0 +1,75 @@
+// The headless runner: boots the consent scene, steps fixed frames, presses controls through the
+// pointer as a finger would, and reports the final state as one JSON line.
+#include "app/HeadlessRunner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "app/Trace.h"
+#include "game/GameTypes.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Log.h"
+#include "platform/ui/Canvas.h"
+
+namespace app {
+
+namespace {
+
+constexpr float kFrameTime = 1.0f / 60.0f;
+
+// The screen centre of the first interactable control bound to `operation`.
+std::optional<eng::Vec2> FindControl(eng::Engine& engine, std::string_view operation) {
+  for (eng::Control* control : engine.FindAllOfType<eng::Control>()) {
+    if (!control->IsInteractable()) continue;
+    for (const auto& binding : control->onPress)
+      if (binding.operation == operation)
+        if (auto* area = control->GetEntity().Get<eng::RectArea>()) return area->ScreenCenter(engine.ScreenSize());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunHeadless(const HeadlessOptions& options) {
+  eng::EngineConfig config;
+  config.dataDir = options.dataDir;
+  config.saveDir = options.saveDir;
+  config.seed = options.seed;
+  config.registerTypes = game::RegisterGameTypes;
+  eng::Engine engine(config);
+
+  auto service = std::make_unique<eng::RecordingComplianceService>();
+  eng::RecordingComplianceService& recorder = *service;
+  engine.SetCompliance(std::move(service));
+  Trace trace(engine, stdout);
+  if (options.trace) trace.Attach(recorder);
+
+  for (const auto& [key, value] : options.prefs) engine.Prefs().SetInt(key, value);
+
+  engine.LoadSceneInPlace(0);
+  const long frames = std::lround(options.seconds / kFrameTime);
+  const long agreeFrame = std::lround(0.5 / kFrameTime);
+  std::optional<eng::Vec2> agreeAt;
+  for (long frame = 1; frame <= frames; ++frame) {
+    if (options.agree && frame == agreeFrame) {
+      agreeAt = FindControl(engine, "OnClickAgree");
+      if (agreeAt) engine.Pointer().PushDown(*agreeAt);
+      else eng::Log::Error("autoplay: no agree control on screen");
+    }
+    if (agreeAt && frame == agreeFrame + 1) engine.Pointer().PushUp(*agreeAt);
+    engine.Step(kFrameTime);
+  }
+  engine.Quit();
+
+  nlohmann::ordered_json result;
+  nlohmann::ordered_json scenes = nlohmann::ordered_json::array();
+  for (int i = 0; i < engine.LoadedSceneCount(); ++i) scenes.push_back(engine.LoadedSceneAt(i)->Name());
+  result["scenes"] = scenes;
+  result["activeScene"] = engine.ActiveScene() ? engine.ActiveScene()->Name() : "";
+  trace.Write({{"result", result}});
+  trace.Detach();
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,26 @@
+// The headless runner: the whole game with no window, fixed 1/60 s frames for a number of
+// simulated seconds, optional autoplay presses and a trace on standard output.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+struct HeadlessOptions {
+  std::filesystem::path dataDir;
+  std::filesystem::path saveDir;
+  uint64_t seed = 1;
+  double seconds = 10;
+  bool agree = false;  // press the consent screen's agree control half a second in
+  bool trace = false;
+  std::vector<std::pair<std::string, int>> prefs;  // stored before the game starts
+};
+
+// Runs the game and returns the process exit code.
+int RunHeadless(const HeadlessOptions& options);
+
+}  // namespace app

@@ -1,0 +1,35 @@
+// The machine-readable trace of a headless run: one JSON object per line on standard output for
+// every event raised, log line, scene loaded or unloaded and service request, each stamped with
+// the simulated time and the frame number.
+#pragma once
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace eng {
+class Engine;
+class RecordingComplianceService;
+}
+
+namespace app {
+
+class Trace {
+ public:
+  Trace(eng::Engine& engine, std::FILE* out) : engine_(engine), out_(out) {}
+  ~Trace();
+
+  // Hooks the trace into the event type, the log, the engine's scenes and the compliance service.
+  void Attach(eng::RecordingComplianceService& service);
+  void Detach();
+  // Writes one line: {"t":..., "frame":..., then the given fields}.
+  void Write(const nlohmann::ordered_json& fields);
+
+ private:
+  eng::Engine& engine_;
+  std::FILE* out_;
+  int logListener_ = -1;
+  bool attached_ = false;
+};
+
+}  // namespace app

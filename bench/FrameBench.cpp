@@ -1,0 +1,62 @@
+// Frame-loop benchmarks: the cost of a steady frame (nothing changes) with many live components,
+// and the heap allocations such a frame makes (reported as a counter; it should be zero).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "game/GameTypes.h"
+#include "platform/core/Engine.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+class Spinner : public eng::Component {
+ protected:
+  void OnFrame() override { GetTransform().SetLocalPosition(GetTransform().LocalPosition() + eng::Vec3{0, 0, 0.01f}); }
+};
+
+class Waiter : public eng::Component {
+ protected:
+  void OnStarted() override { StartSequence(Wait()); }
+
+ private:
+  eng::Sequence Wait() { co_await eng::WaitSeconds{1e6f}; }
+};
+
+void BM_SteadyFrame(benchmark::State& state) {
+  eng::EngineConfig config;
+  config.dataDir.clear();
+  config.registerTypes = game::RegisterGameTypes;
+  eng::Engine engine(config);
+  for (int i = 0; i < state.range(0); ++i) {
+    eng::Entity* e = engine.CreateEntity("E" + std::to_string(i));
+    e->AddComponent<Spinner>();
+    e->AddComponent<Waiter>();
+  }
+  for (int i = 0; i < 3; ++i) engine.Step(1.0f / 60);
+  const long before = g_allocations.load();
+  long frames = 0;
+  for (auto _ : state) {
+    engine.Step(1.0f / 60);
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(frames);
+}
+BENCHMARK(BM_SteadyFrame)->Arg(100)->Arg(1000);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,28 @@
+// The game's types, registered in one place.
+#include "game/GameTypes.h"
+
+#include "game/core/GameManager.h"
+#include "game/core/InitManager.h"
+#include "game/core/InputManager.h"
+#include "game/core/LevelData.h"
+#include "game/core/LevelManager.h"
+#include "game/core/Managers.h"
+#include "game/core/SceneController.h"
+#include "game/core/StartUiManage.h"
+#include "platform/data/TypeRegistry.h"
+
+namespace game {
+
+void RegisterGameTypes(eng::TypeRegistry& types) {
+  types.AddComponentType<Managers>("Managers");
+  GameManager::Register(types);
+  InputManager::Register(types);
+  LevelData::Register(types);
+  LevelManager::Register(types);
+  SceneController::Register(types);
+  StartUiManage::Register(types);
+  InitManager::Register(types);
+  GameScene::Register(types);
+}
+
+}  // namespace game

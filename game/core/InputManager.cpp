@@ -1,0 +1,48 @@
+// InputManager: tap events and the start press.
+#include "game/core/InputManager.h"
+
+#include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
+#include "game/core/Managers.h"
+#include "game/core/SceneController.h"
+#include "platform/data/TypeRegistry.h"
+
+namespace game {
+
+void InputManager::OnTapHoldInput() {
+  const eng::PointerInput& pointer = GetEngine().Pointer();
+  if (pointer.ButtonDown(0)) {
+    OnTapDown.Raise();
+    return;
+  }
+  if (pointer.ButtonUp(0)) OnTapUp.Raise();
+}
+
+void InputManager::StartGame() {
+  if (isStarted) return;
+  isStarted = true;
+  if (GameManager* gm = GameManager::Instance()) gm->StartGame();
+  if (LevelManager* lm = LevelManager::Instance()) lm->StartLevel();
+}
+
+void InputManager::ClearStartedOnSceneLoaded() { isStarted = false; }
+
+void InputManager::OnEnabled() {
+  if (!ManagerRootPresent()) return;
+  if (SceneController* sc = SceneController::Instance())
+    sc->OnSceneLoaded.AddListener(this, &InputManager::ClearStartedOnSceneLoaded);
+}
+
+void InputManager::OnDisabled() {
+  if (!ManagerRootPresent()) return;
+  if (SceneController* sc = SceneController::Instance())
+    sc->OnSceneLoaded.RemoveListener(this, &InputManager::ClearStartedOnSceneLoaded);
+}
+
+void InputManager::Register(eng::TypeRegistry& types) {
+  types.AddComponentType<InputManager>("InputManager")
+      .Field("isStarted", &InputManager::isStarted)
+      .Operation("StartGame", &InputManager::StartGame);
+}
+
+}  // namespace game

@@ -1,0 +1,23 @@
+// The level list asset and its registration.
+#include "game/core/LevelData.h"
+
+#include "game/core/EventManager.h"
+#include "platform/data/TypeRegistry.h"
+
+namespace game {
+
+Level LevelData::CreateLevel() { return Level(this); }
+
+void LevelData::UpdateHyperGUI() { EventManager::OnLevelDataChange.Raise(); }
+
+void LevelData::OnLoaded() {
+  for (Level& level : Levels) level.levelData = this;
+}
+
+void LevelData::Register(eng::TypeRegistry& types) {
+  types.AddEnumType<LevelType>("LevelType", {{"Default", 0}});
+  types.AddRecordType<Level>("Level").Field("LevelTypes", &Level::LevelTypes).Field("LoadLevelID", &Level::LoadLevelID);
+  types.AddAssetType<LevelData>("LevelData").Field("Levels", &LevelData::Levels);
+}
+
+}  // namespace game

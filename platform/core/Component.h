@@ -1,0 +1,75 @@
+// Component: a piece of behaviour or data attached to an entity. The engine calls its lifecycle
+// hooks in one fixed order (documented in Engine.h): created, enabled, started, per frame, disabled,
+// destroyed, quit. A component also owns its timed sequences and delayed calls.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/core/Object.h"
+#include "platform/core/Sequence.h"
+
+namespace eng {
+
+class Entity;
+class Engine;
+class Transform;
+
+// The one optional argument of an operation called by name (from data, controls or delayed calls).
+using OpArg = std::variant<std::monostate, int, float, bool, std::string>;
+
+class Component : public Object {
+ public:
+  ~Component() override = default;
+
+  Entity& GetEntity() const { return *entity_; }
+  Transform& GetTransform() const;
+  Engine& GetEngine() const;
+
+  // The component's own flag; it runs only while enabled and its entity is active in the hierarchy.
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool IsActiveAndEnabled() const { return live_; }
+
+  // The registered type name (the class name), used by data files, operations and messages.
+  std::string TypeName() const;
+
+  // Timed sequences. Starting runs the sequence at once up to its first wait. Sequences stop when
+  // the entity is deactivated or destroyed; a component on an inactive entity cannot start one.
+  SequenceRef StartSequence(Sequence sequence);
+  void StopSequence(const SequenceRef& sequence);
+  void StopAllSequences();
+
+  // Calls a registered operation of this component by name after `delay` seconds.
+  void CallLater(std::string_view operation, float delay);
+  // Runs an action after `delay` seconds; dropped if the component is destroyed first.
+  void RunLater(float delay, std::function<void()> action);
+  // Calls a registered operation by name now; false (with an error line) if there is no such one.
+  bool CallOperation(std::string_view operation, const OpArg& argument = {});
+
+ protected:
+  Component() = default;
+
+  virtual void OnCreated() {}
+  virtual void OnEnabled() {}
+  virtual void OnStarted() {}
+  virtual void OnFrame() {}
+  virtual void OnDisabled() {}
+  virtual void OnDestroyed() {}
+  virtual void OnQuit() {}
+
+ private:
+  friend class Engine;
+  friend class Entity;
+  Entity* entity_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool live_ = false;     // OnEnabled has run and OnDisabled has not
+  int frameSlot_ = -1;    // index in the engine's per-frame list
+  int startSlot_ = -1;    // index in the engine's start-pending list
+};
+
+}  // namespace eng

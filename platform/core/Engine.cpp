@@ -1,0 +1,544 @@
+// The engine's frame loop, scene management, lifecycle bookkeeping and deferred destruction.
+// The order of hooks and frame stages is written down in Engine.h.
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <stdexcept>
+
+#include "platform/services/Log.h"
+#include "platform/ui/Canvas.h"
+
+namespace eng {
+
+namespace {
+Engine* g_current = nullptr;
+
+std::vector<std::function<void()>>& ClassStateResets() {
+  static std::vector<std::function<void()>> resets;
+  return resets;
+}
+
+void SetSceneRecursive(Entity& e, Scene* scene);
+}  // namespace
+
+void AddClassStateReset(std::function<void()> reset) { ClassStateResets().push_back(std::move(reset)); }
+
+namespace detail {
+double EngineTimeNow() { return g_current ? g_current->Time() : 0.0; }
+}  // namespace detail
+
+// Entity internals the engine needs, kept out of the public Entity interface.
+struct EntityAccess {
+  static std::vector<std::unique_ptr<Entity>>& Children(Entity& e) { return e.children_; }
+  static void SetScene(Entity& e, Scene* s) { e.scene_ = s; }
+  static void SetParent(Entity& e, Entity* p) { e.parent_ = p; }
+};
+
+namespace {
+void SetSceneRecursive(Entity& e, Scene* scene) {
+  EntityAccess::SetScene(e, scene);
+  for (auto& child : EntityAccess::Children(e)) SetSceneRecursive(*child, scene);
+}
+}  // namespace
+
+Engine::Engine(EngineConfig config)
+    : dataDir_(std::move(config.dataDir)), screenSize_(config.screenSize), rng_(config.seed) {
+  previous_ = g_current;
+  g_current = this;
+  for (auto& reset : ClassStateResets()) reset();
+  RegisterEngineTypes(types_);
+  if (config.registerTypes) config.registerTypes(types_);
+  assets_ = std::make_unique<AssetStore>(dataDir_, types_);
+  prefs_ = config.saveDir.empty() ? std::make_unique<PreferenceStore>()
+                                  : std::make_unique<PreferenceStore>(config.saveDir / "prefs.json");
+  compliance_ = std::make_unique<RecordingComplianceService>();
+  persistent_ = std::make_unique<Scene>("Persistent", -1);
+  persistent_->loaded_ = true;
+  if (!dataDir_.empty()) ReadBuildList();
+}
+
+Engine::~Engine() {
+  for (auto& op : sceneOps_)
+    if (op.parsed.valid()) op.parsed.wait();
+  ReleaseScenes();
+  scheduler_.Clear();
+  g_current = previous_;
+}
+
+Engine& Engine::Current() {
+  if (!g_current) throw std::logic_error("no engine is running");
+  return *g_current;
+}
+Engine* Engine::CurrentOrNull() { return g_current; }
+
+// ---------------------------------------------------------------- build list
+
+void Engine::ReadBuildList() {
+  const std::string label = (dataDir_ / "build_list.json").generic_string();
+  ParsedFile pf = ReadJsonFile(dataDir_ / "build_list.json", label);
+  if (!pf.error.empty()) {
+    Log::Error(pf.error);
+    return;
+  }
+  const auto& doc = pf.doc;
+  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+    Log::Error(label + ": expected an object with a list \"scenes\"");
+    return;
+  }
+  std::vector<BuildEntry> entries;
+  for (size_t i = 0; i < doc["scenes"].size(); ++i) {
+    const auto& s = doc["scenes"][i];
+    const std::string where = label + ": scenes[" + std::to_string(i) + "]: ";
+    if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("path") ||
+        !s["path"].is_string()) {
+      Log::Error(where + "expected {\"name\": ..., \"path\": ...}");
+      return;
+    }
+    BuildEntry e{s["name"].get<std::string>(), s["path"].get<std::string>()};
+    std::filesystem::path p(e.path);
+    bool inside = !p.is_absolute() && !e.path.empty();
+    for (auto& part : p)
+      if (part == "..") inside = false;
+    if (!IsPlainName(e.name) || !inside || p.extension() != ".json") {
+      Log::Error(where + "scene '" + e.name + "' must have a plain name and a .json path inside the data folder");
+      return;
+    }
+    entries.push_back(std::move(e));
+  }
+  buildList_ = std::move(entries);
+}
+
+int Engine::BuildIndexOf(std::string_view name) const {
+  for (size_t i = 0; i < buildList_.size(); ++i)
+    if (buildList_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+// ---------------------------------------------------------------- frame loop
+
+void Engine::Step(float dt) {
+  deltaTime_ = dt;
+  time_ += dt;
+  ++frame_;
+  pointer_.Latch();
+  DispatchCanvasPointer(*this, pressedControl_);
+  RunStartStage();
+  RunFrameStage();
+  scheduler_.Step(time_);
+  CompleteSceneOps();
+  FlushDestroys();
+}
+
+void Engine::RunStartStage() {
+  for (size_t i = 0; i < startList_.size(); ++i) {
+    Component* c = startList_[i];
+    if (!c) continue;
+    startList_[i] = nullptr;
+    c->startSlot_ = -1;
+    if (c->live_ && !c->started_) {
+      c->started_ = true;
+      c->OnStarted();
+    }
+  }
+  startList_.clear();
+}
+
+void Engine::RunFrameStage() {
+  const size_t n = frameList_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = frameList_[i];
+    if (c && c->started_ && c->live_) c->OnFrame();
+  }
+  if (frameListHoles_) {
+    size_t out = 0;
+    for (size_t i = 0; i < frameList_.size(); ++i) {
+      if (Component* c = frameList_[i]) {
+        c->frameSlot_ = static_cast<int>(out);
+        frameList_[out++] = c;
+      }
+    }
+    frameList_.resize(out);
+    frameListHoles_ = false;
+  }
+}
+
+void Engine::Quit() {
+  if (quit_) return;
+  quit_ = true;
+  for (Component* c : FindAllOfType<Component>())
+    if (c->live_) c->OnQuit();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Engine::AddToFrameList(Component& c) {
+  if (c.frameSlot_ >= 0) return;
+  c.frameSlot_ = static_cast<int>(frameList_.size());
+  frameList_.push_back(&c);
+}
+
+void Engine::RemoveFromFrameList(Component& c) {
+  if (c.frameSlot_ >= 0) {
+    frameList_[c.frameSlot_] = nullptr;
+    c.frameSlot_ = -1;
+    frameListHoles_ = true;
+  }
+  if (c.startSlot_ >= 0) {
+    startList_[c.startSlot_] = nullptr;
+    c.startSlot_ = -1;
+  }
+}
+
+void Engine::SyncComponent(Component& c) {
+  Entity& e = *c.entity_;
+  if (e.activeInHierarchy_ && !c.created_) {
+    c.created_ = true;
+    c.OnCreated();
+  }
+  const bool want = c.enabled_ && e.activeInHierarchy_;
+  if (want && !c.live_) {
+    c.live_ = true;
+    AddToFrameList(c);
+    if (!c.started_ && c.startSlot_ < 0) {
+      c.startSlot_ = static_cast<int>(startList_.size());
+      startList_.push_back(&c);
+    }
+    c.OnEnabled();
+  } else if (!want && c.live_) {
+    c.live_ = false;
+    RemoveFromFrameList(c);
+    c.OnDisabled();
+  }
+}
+
+void Engine::SetHierarchyFlags(Entity& e, bool parentActive, bool inLoadedScene, std::vector<Component*>& touched) {
+  const bool now = inLoadedScene && parentActive && e.activeSelf_;
+  if (now != e.activeInHierarchy_) {
+    e.activeInHierarchy_ = now;
+    for (auto& c : e.components_) touched.push_back(c.get());
+  }
+  for (auto& child : e.children_) SetHierarchyFlags(*child, now, inLoadedScene, touched);
+}
+
+void Engine::ApplyHierarchyChange(const std::vector<Component*>& touched) {
+  // Everything that became active is created before anything is enabled.
+  for (Component* c : touched)
+    if (c->entity_->activeInHierarchy_ && !c->created_) {
+      c->created_ = true;
+      c->OnCreated();
+    }
+  for (Component* c : touched) {
+    if (!c->entity_->activeInHierarchy_) scheduler_.StopOwnedBy(*c);
+    SyncComponent(*c);
+  }
+}
+
+void Engine::RefreshHierarchy(Entity& root) {
+  const bool parentActive = root.parent_ ? root.parent_->activeInHierarchy_ : true;
+  const bool inLoaded = root.scene_ && root.scene_->loaded_ && !tearingDown_;
+  std::vector<Component*> touched;
+  SetHierarchyFlags(root, parentActive, inLoaded, touched);
+  if (!touched.empty()) ApplyHierarchyChange(touched);
+}
+
+void Engine::OnComponentAttached(Component& c) {
+  if (c.entity_->activeInHierarchy_) SyncComponent(c);
+}
+void Engine::OnActiveSelfChanged(Entity& e) { RefreshHierarchy(e); }
+void Engine::OnComponentEnabledChanged(Component& c) {
+  if (c.created_ || c.entity_->activeInHierarchy_) SyncComponent(c);
+}
+void Engine::OnParentChanged(Entity& e, Scene*) { RefreshHierarchy(e); }
+
+// ---------------------------------------------------------------- entities
+
+Scene& Engine::SceneForNewEntities() {
+  if (!ActiveScene()) {
+    loaded_.push_back(std::make_unique<Scene>("Untitled", -1));
+    loaded_.back()->loaded_ = true;
+    active_ = loaded_.back().get();
+  }
+  return *ActiveScene();
+}
+
+void Engine::AttachRoot(std::unique_ptr<Entity> root, Scene& scene) {
+  Entity& e = *root;
+  EntityAccess::SetParent(e, nullptr);
+  SetSceneRecursive(e, &scene);
+  scene.roots_.push_back(std::move(root));
+}
+
+Entity* Engine::CreateEntity(std::string name, Entity* parent) {
+  auto owned = std::make_unique<Entity>(std::move(name));
+  Entity* e = owned.get();
+  if (parent) {
+    EntityAccess::SetParent(*e, parent);
+    SetSceneRecursive(*e, parent->scene_);
+    parent->children_.push_back(std::move(owned));
+  } else {
+    AttachRoot(std::move(owned), SceneForNewEntities());
+  }
+  RefreshHierarchy(*e);
+  return e;
+}
+
+Entity* Engine::Instantiate(const Template& tmpl, Entity* parent) {
+  BuildResult built = BuildTemplate(tmpl.Description(), tmpl.File(), types_, *assets_);
+  if (!built.error.empty() || built.roots.size() != 1) {
+    Log::Error(built.error.empty() ? tmpl.File() + ": a template holds exactly one entity" : built.error);
+    return nullptr;
+  }
+  Entity* e = built.roots.front().get();
+  if (parent) {
+    EntityAccess::SetParent(*e, parent);
+    SetSceneRecursive(*e, parent->scene_);
+    parent->children_.push_back(std::move(built.roots.front()));
+  } else {
+    AttachRoot(std::move(built.roots.front()), SceneForNewEntities());
+  }
+  RefreshHierarchy(*e);
+  return e;
+}
+
+void Engine::KeepAcrossLoads(Entity* root) {
+  if (!root || root->parent_ || !root->scene_ || root->scene_ == persistent_.get()) return;
+  auto& roots = root->scene_->roots_;
+  auto it = std::find_if(roots.begin(), roots.end(), [&](auto& r) { return r.get() == root; });
+  if (it == roots.end()) return;
+  std::unique_ptr<Entity> owned = std::move(*it);
+  roots.erase(it);
+  AttachRoot(std::move(owned), *persistent_);
+  RefreshHierarchy(*root);
+}
+
+void Engine::Destroy(Entity* entity) {
+  if (!entity || entity->destroyPending_) return;
+  entity->destroyPending_ = true;
+  destroyQueue_.emplace_back(entity);
+}
+
+void Engine::Destroy(Component* component) {
+  if (!component || component->destroyPending_) return;
+  component->destroyPending_ = true;
+  destroyQueue_.emplace_back(component);
+}
+
+void Engine::CollectComponents(Entity& e, std::vector<Component*>& out) {
+  for (auto& c : e.components_) out.push_back(c.get());
+  for (auto& child : e.children_) CollectComponents(*child, out);
+}
+
+void Engine::MarkSubtreeDead(Entity& e) {
+  for (auto& child : e.children_) MarkSubtreeDead(*child);
+  for (auto& c : e.components_) c->MarkDead();
+  e.MarkDead();
+}
+
+// Runs the hooks of a subtree that is going away: everything is disabled (and its sequences and
+// delayed calls stopped) first, then every created component gets OnDestroyed.
+void Engine::DestroyHooks(Entity& e) {
+  std::vector<Component*> touched;
+  SetHierarchyFlags(e, false, false, touched);
+  std::vector<Component*> all;
+  CollectComponents(e, all);
+  for (Component* c : all) {
+    scheduler_.StopOwnedBy(*c);
+    scheduler_.CancelCallsOwnedBy(*c);
+    SyncComponent(*c);
+  }
+  for (Component* c : all)
+    if (c->created_) c->OnDestroyed();
+  for (Component* c : all) {
+    scheduler_.StopOwnedBy(*c);  // a destroy hook may have started one
+    scheduler_.CancelCallsOwnedBy(*c);
+  }
+}
+
+void Engine::DestroyNow(Entity& e) {
+  DestroyHooks(e);
+  MarkSubtreeDead(e);
+  auto& owner = e.parent_ ? e.parent_->children_ : e.scene_->roots_;
+  auto it = std::find_if(owner.begin(), owner.end(), [&](auto& p) { return p.get() == &e; });
+  if (it != owner.end()) owner.erase(it);  // frees the subtree
+}
+
+void Engine::DestroyComponentNow(Component& c) {
+  scheduler_.StopOwnedBy(c);
+  scheduler_.CancelCallsOwnedBy(c);
+  if (c.live_) {
+    c.live_ = false;
+    RemoveFromFrameList(c);
+    c.OnDisabled();
+  }
+  if (c.created_) c.OnDestroyed();
+  scheduler_.StopOwnedBy(c);
+  scheduler_.CancelCallsOwnedBy(c);
+  c.MarkDead();
+  auto& comps = c.entity_->components_;
+  auto it = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; });
+  if (it != comps.end()) comps.erase(it);
+}
+
+void Engine::FlushDestroys() {
+  for (size_t i = 0; i < destroyQueue_.size(); ++i) {
+    Ref<Object> target = destroyQueue_[i];
+    Object* o = target.Get();
+    if (!o) continue;
+    if (auto* e = dynamic_cast<Entity*>(o)) DestroyNow(*e);
+    else if (auto* c = dynamic_cast<Component*>(o)) DestroyComponentNow(*c);
+  }
+  destroyQueue_.clear();
+}
+
+void Engine::ReleaseScenes() {
+  tearingDown_ = true;
+  std::vector<Scene*> scenes;
+  for (auto& s : loaded_) scenes.push_back(s.get());
+  scenes.push_back(persistent_.get());
+  for (Scene* s : scenes)
+    for (size_t i = 0; i < s->roots_.size(); ++i) DestroyHooks(*s->roots_[i]);
+  for (Scene* s : scenes) {
+    for (auto& root : s->roots_) MarkSubtreeDead(*root);
+    s->MarkDead();
+  }
+  frameList_.clear();
+  startList_.clear();
+  loaded_.clear();
+  persistent_->roots_.clear();
+  active_ = nullptr;
+}
+
+// ---------------------------------------------------------------- scenes
+
+Scene* Engine::LoadedSceneAt(int position) const {
+  if (position < 0 || position >= LoadedSceneCount()) return nullptr;
+  return loaded_[position].get();
+}
+Scene* Engine::LoadedSceneByName(std::string_view name) const {
+  for (auto& s : loaded_)
+    if (s->name_ == name) return s.get();
+  return nullptr;
+}
+Scene* Engine::LoadedSceneByBuildIndex(int buildIndex) const {
+  for (auto& s : loaded_)
+    if (s->buildIndex_ == buildIndex) return s.get();
+  return nullptr;
+}
+Scene* Engine::ActiveScene() const { return active_; }
+
+bool Engine::SetActiveScene(Scene* scene) {
+  for (auto& s : loaded_)
+    if (s.get() == scene) {
+      active_ = scene;
+      return true;
+    }
+  return false;
+}
+
+std::future<ParsedFile> Engine::StartRead(int buildIndex) {
+  const std::filesystem::path file = dataDir_ / buildList_[buildIndex].path;
+  return std::async(std::launch::async, [file] { return ReadJsonFile(file, file.generic_string()); });
+}
+
+namespace {
+AsyncOp FailedOp() {
+  auto state = std::make_shared<AsyncOpState>();
+  state->done = true;
+  state->failed = true;
+  return AsyncOp(state);
+}
+}  // namespace
+
+AsyncOp Engine::LoadSceneInPlace(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
+    Log::Error("scene load: build index " + std::to_string(buildIndex) + " is not on the build list (" +
+               std::to_string(buildList_.size()) + " scenes)");
+    return FailedOp();
+  }
+  auto state = std::make_shared<AsyncOpState>();
+  sceneOps_.push_back(PendingSceneOp{PendingSceneOp::Kind::LoadInPlace, buildIndex, state, StartRead(buildIndex)});
+  return AsyncOp(state);
+}
+
+AsyncOp Engine::LoadSceneAdditive(std::string_view name) {
+  const int index = BuildIndexOf(name);
+  if (index < 0) {
+    Log::Error("scene load: '" + std::string(name) + "' is not on the build list");
+    return FailedOp();
+  }
+  auto state = std::make_shared<AsyncOpState>();
+  sceneOps_.push_back(PendingSceneOp{PendingSceneOp::Kind::LoadAdditive, index, state, StartRead(index)});
+  return AsyncOp(state);
+}
+
+AsyncOp Engine::UnloadScene(int buildIndex) {
+  if (!LoadedSceneByBuildIndex(buildIndex)) {
+    Log::Error("scene unload: no loaded scene has build index " + std::to_string(buildIndex));
+    return FailedOp();
+  }
+  auto state = std::make_shared<AsyncOpState>();
+  sceneOps_.push_back(PendingSceneOp{PendingSceneOp::Kind::Unload, buildIndex, state, {}});
+  return AsyncOp(state);
+}
+
+void Engine::CompleteSceneOps() {
+  if (sceneOps_.empty()) return;
+  std::vector<PendingSceneOp> ops;
+  ops.swap(sceneOps_);  // operations asked for while these complete wait for the next frame
+  for (auto& op : ops) {
+    switch (op.kind) {
+      case PendingSceneOp::Kind::LoadInPlace: CompleteLoad(op, true); break;
+      case PendingSceneOp::Kind::LoadAdditive: CompleteLoad(op, false); break;
+      case PendingSceneOp::Kind::Unload: CompleteUnload(op); break;
+    }
+  }
+}
+
+void Engine::CompleteLoad(PendingSceneOp& op, bool inPlace) {
+  ParsedFile parsed = op.parsed.get();
+  const BuildEntry& entry = buildList_[op.buildIndex];
+  auto fail = [&](const std::string& message) {
+    Log::Error(message);
+    op.state->failed = true;
+    op.state->done = true;
+  };
+  if (!parsed.error.empty()) return fail(parsed.error);
+  BuildResult built = BuildScene(parsed.doc, (dataDir_ / entry.path).generic_string(), types_, *assets_);
+  if (!built.error.empty()) return fail(built.error);
+
+  if (inPlace)
+    while (!loaded_.empty()) UnloadNow(*loaded_.front());
+  loaded_.push_back(std::make_unique<Scene>(entry.name, op.buildIndex));
+  Scene& scene = *loaded_.back();
+  scene.loaded_ = true;
+  for (auto& root : built.roots) AttachRoot(std::move(root), scene);
+  if (inPlace || !active_) active_ = &scene;
+  if (sceneObserver_) sceneObserver_(scene, true);
+
+  std::vector<Component*> touched;
+  for (auto& root : scene.roots_) SetHierarchyFlags(*root, true, true, touched);
+  ApplyHierarchyChange(touched);
+  op.state->done = true;
+}
+
+void Engine::CompleteUnload(PendingSceneOp& op) {
+  if (Scene* scene = LoadedSceneByBuildIndex(op.buildIndex)) UnloadNow(*scene);
+  else op.state->failed = true;
+  op.state->done = true;
+}
+
+void Engine::UnloadNow(Scene& scene) {
+  auto it = std::find_if(loaded_.begin(), loaded_.end(), [&](auto& s) { return s.get() == &scene; });
+  if (it == loaded_.end()) return;
+  std::unique_ptr<Scene> owned = std::move(*it);
+  loaded_.erase(it);
+  scene.loaded_ = false;
+  if (active_ == &scene) active_ = loaded_.empty() ? nullptr : loaded_.front().get();
+  for (size_t i = 0; i < scene.roots_.size(); ++i) DestroyHooks(*scene.roots_[i]);
+  for (auto& root : scene.roots_) MarkSubtreeDead(*root);
+  if (sceneObserver_) sceneObserver_(scene, false);
+  scene.MarkDead();
+}
+
+}  // namespace eng

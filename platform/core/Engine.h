@@ -1,0 +1,244 @@
+// The engine: scenes of entities, the frame loop, lifecycle, lookups, deferred destruction and the
+// services (types, assets, preferences, random, pointer, compliance). One engine is current at a
+// time; tests make a fresh one each.
+//
+// Lifecycle of a component, in this order:
+//   OnCreated   once, when its entity is first active in the hierarchy (even if the component is
+//               disabled). When a scene or subtree becomes active, every component in it is
+//               created first (depth-first, components in order), then every one is enabled.
+//   OnEnabled   each time it becomes enabled while its entity is active in the hierarchy.
+//   OnStarted   once, in the start stage of the first frame after it was first enabled, before
+//               its first OnFrame.
+//   OnFrame     every frame while enabled and active.
+//   OnDisabled  each time it stops being enabled-and-active (own flag, entity deactivated, or
+//               destruction). Deactivating an entity also stops the timed sequences its
+//               components own.
+//   OnDestroyed once, when it is destroyed (only if it was created).
+//   OnQuit      once, on Engine::Quit, for every live component.
+//
+// Frame loop (Engine::Step), in this order:
+//   1. time advances by the caller's frame time; the frame count goes up
+//   2. input: pointer events queued since the last frame are latched; canvas controls get presses
+//   3. start: OnStarted of components enabled since the last start stage
+//   4. physics steps and contact callbacks (none yet)
+//   5. per-frame: OnFrame of live components, in the order they were enabled
+//   6. timed sequences and delayed calls
+//   7. tweens, animators (none yet)
+//   8. scene loads and unloads requested so far complete, in the order they were asked for
+//   9. end-of-frame destroys; afterwards every Ref to a destroyed object reads empty
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Entity.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Scheduler.h"
+#include "platform/core/Sequence.h"
+#include "platform/data/Asset.h"
+#include "platform/data/DataFile.h"
+#include "platform/data/TypeRegistry.h"
+#include "platform/input/Pointer.h"
+#include "platform/math/Vec.h"
+#include "platform/services/ComplianceService.h"
+#include "platform/services/Preferences.h"
+#include "platform/services/Random.h"
+
+namespace eng {
+
+struct BuildEntry {
+  std::string name;  // the scene's name, e.g. "Level1"
+  std::string path;  // its file, relative to the data folder, e.g. "scenes/Level1.json"
+};
+
+struct EngineConfig {
+  std::filesystem::path dataDir = "data";
+  std::filesystem::path saveDir;  // empty: preferences are kept in memory only
+  uint64_t seed = 1;
+  // Registers the game's types; the engine's own (canvas and so on) are registered first.
+  std::function<void(TypeRegistry&)> registerTypes;
+  Vec2 screenSize{1080, 1920};
+};
+
+// Runs for every engine that is made, before anything else: the game hooks its class-level state
+// (singleton caches, global events) here so that every engine starts from a clean slate.
+void AddClassStateReset(std::function<void()> reset);
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& Current();
+  static Engine* CurrentOrNull();
+
+  // ---- frame loop
+  void Step(float dt);
+  double Time() const { return time_; }
+  float DeltaTime() const { return deltaTime_; }
+  uint64_t FrameCount() const { return frame_; }
+  int TargetFrameRate() const { return targetFrameRate_; }
+  void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+  // Runs OnQuit of every live component (once).
+  void Quit();
+  bool HasQuit() const { return quit_; }
+
+  // ---- entities
+  // A new root entity of the active scene, or a child of `parent`.
+  Entity* CreateEntity(std::string name, Entity* parent = nullptr);
+  // Destruction is deferred to the end of the frame.
+  void Destroy(Entity* entity);
+  void Destroy(Component* component);
+  // Builds a copy of a template under `parent` (or as a root of the active scene); nullptr with
+  // an error line when the template cannot be built.
+  Entity* Instantiate(const Template& tmpl, Entity* parent = nullptr);
+  // Moves a root entity to the scene that survives every load.
+  void KeepAcrossLoads(Entity* root);
+
+  // The first / all components of type T on active entities: loaded scenes in load order, then
+  // the kept-across-loads scene; entities depth-first; components in the order they were added.
+  template <class T>
+  T* FindFirstOfType() const {
+    T* found = nullptr;
+    ForEachSearchedScene([&](const Scene& s) {
+      for (auto& root : s.Roots())
+        if (!found) found = root->FindInDescendants<T>(false);
+      return found == nullptr;
+    });
+    return found;
+  }
+  template <class T>
+  std::vector<T*> FindAllOfType() const {
+    std::vector<T*> out;
+    ForEachSearchedScene([&](const Scene& s) {
+      for (auto& root : s.Roots()) {
+        auto part = root->FindAllInDescendants<T>(false);
+        out.insert(out.end(), part.begin(), part.end());
+      }
+      return true;
+    });
+    return out;
+  }
+
+  // ---- scenes
+  const std::vector<BuildEntry>& BuildList() const { return buildList_; }
+  int BuildIndexOf(std::string_view name) const;  // -1 when the name is not on the build list
+  int LoadedSceneCount() const { return static_cast<int>(loaded_.size()); }
+  Scene* LoadedSceneAt(int position) const;
+  Scene* LoadedSceneByName(std::string_view name) const;
+  Scene* LoadedSceneByBuildIndex(int buildIndex) const;
+  Scene* ActiveScene() const;
+  bool SetActiveScene(Scene* scene);
+  Scene& PersistentScene() { return *persistent_; }
+
+  // Replaces every loaded scene with the one at `buildIndex`, in the scene stage of this frame.
+  AsyncOp LoadSceneInPlace(int buildIndex);
+  // Adds the named scene. Its file is read and parsed on a background thread; its entities are made
+  // on the main thread in the scene stage of this frame or a later one. A name that is not on the
+  // build list, or a file that cannot be read or built, fails the operation with one error line.
+  AsyncOp LoadSceneAdditive(std::string_view name);
+  AsyncOp UnloadScene(int buildIndex);
+
+  // Told of every scene that finished loading (true) or unloading (false).
+  void SetSceneObserver(std::function<void(const Scene&, bool loaded)> observer) { sceneObserver_ = std::move(observer); }
+
+  // ---- services
+  TypeRegistry& Types() { return types_; }
+  AssetStore& Assets() { return *assets_; }
+  PreferenceStore& Prefs() { return *prefs_; }
+  Random& Rng() { return rng_; }
+  PointerInput& Pointer() { return pointer_; }
+  ComplianceService& Compliance() { return *compliance_; }
+  void SetCompliance(std::unique_ptr<ComplianceService> service) { compliance_ = std::move(service); }
+  Scheduler& Sequences() { return scheduler_; }
+  Vec2 ScreenSize() const { return screenSize_; }
+  const std::filesystem::path& DataDir() const { return dataDir_; }
+
+  // ---- used by Entity and Component
+  void OnComponentAttached(Component& c);
+  void OnActiveSelfChanged(Entity& e);
+  void OnComponentEnabledChanged(Component& c);
+  void OnParentChanged(Entity& e, Scene* oldScene);
+
+ private:
+  struct PendingSceneOp {
+    enum class Kind { LoadInPlace, LoadAdditive, Unload } kind;
+    int buildIndex;
+    std::shared_ptr<AsyncOpState> state;
+    std::future<ParsedFile> parsed;
+  };
+
+  // Visits the loaded scenes in load order, then the kept-across-loads scene, while visit returns true.
+  template <class F>
+  void ForEachSearchedScene(F&& visit) const {
+    for (auto& s : loaded_)
+      if (!visit(static_cast<const Scene&>(*s))) return;
+    visit(static_cast<const Scene&>(*persistent_));
+  }
+  void ReadBuildList();
+  std::future<ParsedFile> StartRead(int buildIndex);
+  void CompleteSceneOps();
+  void CompleteLoad(PendingSceneOp& op, bool inPlace);
+  void CompleteUnload(PendingSceneOp& op);
+  void UnloadNow(Scene& scene);
+  void FlushDestroys();
+  void DestroyNow(Entity& e);
+  void DestroyComponentNow(Component& c);
+
+  // Lifecycle bookkeeping.
+  void RefreshHierarchy(Entity& root);
+  void SetHierarchyFlags(Entity& e, bool parentActive, bool inLoadedScene, std::vector<Component*>& touched);
+  void ApplyHierarchyChange(const std::vector<Component*>& touched);
+  void AttachRoot(std::unique_ptr<Entity> root, Scene& scene);
+  Scene& SceneForNewEntities();
+  void DestroyHooks(Entity& e);
+  void SyncComponent(Component& c);
+  void AddToFrameList(Component& c);
+  void RemoveFromFrameList(Component& c);
+  void RunStartStage();
+  void RunFrameStage();
+  void CollectComponents(Entity& e, std::vector<Component*>& out);
+  void MarkSubtreeDead(Entity& e);
+  void ReleaseScenes();
+
+  std::filesystem::path dataDir_;
+  Vec2 screenSize_;
+  TypeRegistry types_;
+  std::unique_ptr<AssetStore> assets_;
+  std::unique_ptr<PreferenceStore> prefs_;
+  Random rng_;
+  PointerInput pointer_;
+  Ref<Component> pressedControl_;
+  std::unique_ptr<ComplianceService> compliance_;
+  Scheduler scheduler_;
+
+  std::vector<BuildEntry> buildList_;
+  std::vector<std::unique_ptr<Scene>> loaded_;
+  std::unique_ptr<Scene> persistent_;
+  Scene* active_ = nullptr;
+  std::vector<PendingSceneOp> sceneOps_;
+  std::function<void(const Scene&, bool)> sceneObserver_;
+
+  std::vector<Component*> frameList_;
+  bool frameListHoles_ = false;
+  std::vector<Component*> startList_;
+  std::vector<Ref<Object>> destroyQueue_;
+
+  double time_ = 0;
+  float deltaTime_ = 0;
+  uint64_t frame_ = 0;
+  int targetFrameRate_ = -1;
+  bool quit_ = false;
+  bool tearingDown_ = false;
+  Engine* previous_ = nullptr;
+};
+
+}  // namespace eng

@@ -1,0 +1,62 @@
+// The scheduler behind timed sequences and delayed calls. It resumes waiting sequences and runs
+// due delayed calls in the timed-sequence stage of each frame, in the order they were started.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Sequence.h"
+
+namespace eng {
+
+class Scheduler {
+ public:
+  ~Scheduler() { Clear(); }
+
+  // Runs the sequence at once up to its first wait; it is then resumed by Step.
+  SequenceRef Start(Component& owner, Sequence sequence);
+  void Stop(const SequenceRef& sequence);
+  void StopOwnedBy(const Component& owner);
+
+  void CallLater(Component& owner, std::string operation, double at);
+  void RunLater(Component& owner, double at, std::function<void()> action);
+  void CancelCallsOwnedBy(const Component& owner);
+
+  // Resumes sequences whose wait is over and runs due delayed calls. `now` is the engine time.
+  void Step(double now);
+  // Destroys every sequence and call (engine teardown).
+  void Clear();
+
+  size_t RunningCount() const;
+
+ private:
+  struct Running {
+    Sequence::Handle handle;
+    std::shared_ptr<SequenceState> state;
+    const Component* owner;
+    bool stopRequested = false;
+  };
+  struct Delayed {
+    double at;
+    uint64_t order;
+    Ref<Component> owner;
+    const Component* ownerKey;
+    std::string operation;
+    std::function<void()> action;
+    bool done = false;
+  };
+  bool Resume(size_t index);  // false once the sequence has ended
+  void Finish(size_t index);
+  bool IsDue(const Running& r, double now) const;
+
+  std::vector<Running> running_;
+  std::vector<Delayed> delayed_;
+  std::vector<size_t> dueScratch_;
+  uint64_t nextOrder_ = 0;
+  int depth_ = 0;  // nesting of Step (a delayed call cannot start a nested Step, but be safe)
+};
+
+}  // namespace eng

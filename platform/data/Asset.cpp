@@ -1,0 +1,94 @@
+// The asset store: assets and templates read by name from the data folder, once each.
+#include "platform/data/Asset.h"
+
+#include <set>
+
+#include "platform/data/DataFile.h"
+#include "platform/data/FieldCodec.h"
+#include "platform/data/TypeRegistry.h"
+
+namespace eng {
+
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name.size() > 128 || name.front() == '.') return false;
+  for (char ch : name) {
+    const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
+                    ch == '-' || ch == '.';
+    if (!ok) return false;
+  }
+  return name.find("..") == std::string_view::npos;
+}
+
+std::shared_ptr<Asset> AssetStore::Load(std::type_index type, std::string_view name, std::string& error) {
+  const bool isTemplate = type == std::type_index(typeid(Template));
+  if (!IsPlainName(name)) {
+    error = std::string(isTemplate ? "template" : "asset") + " name '" + std::string(name) +
+            "' is not a plain name (letters, digits, '_', '-', '.')";
+    return nullptr;
+  }
+  const std::string key = (isTemplate ? "template:" : "asset:") + std::string(name);
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+
+  const std::filesystem::path file = dataDir_ / (isTemplate ? "templates" : "assets") / (std::string(name) + ".json");
+  const std::string label = file.generic_string();
+  ParsedFile parsed = ReadJsonFile(file, label);
+  if (!parsed.error.empty()) {
+    error = parsed.error;
+    return nullptr;
+  }
+
+  if (isTemplate) {
+    // Build it once, detached, so that a bad template fails the file that refers to it.
+    BuildResult trial = BuildTemplate(parsed.doc, label, types_, *this);
+    if (!trial.error.empty()) {
+      error = trial.error;
+      return nullptr;
+    }
+    auto tmpl = std::make_shared<Template>();
+    tmpl->name_ = std::string(name);
+    tmpl->description_ = std::move(parsed.doc);
+    tmpl->file_ = label;
+    cache_[key] = tmpl;
+    return tmpl;
+  }
+
+  const auto& doc = parsed.doc;
+  if (!doc.is_object() || !doc.contains("type") || !doc["type"].is_string()) {
+    error = label + ": an asset file is an object with a \"type\"";
+    return nullptr;
+  }
+  const ClassInfo* info = types_.Find(doc["type"].get<std::string>());
+  const ClassInfo* wanted = types_.Find(type);
+  if (!info || info->kind != ClassInfo::Kind::Asset || !info->makeAsset) {
+    error = label + ": unknown asset type '" + doc["type"].get<std::string>() + "'";
+    return nullptr;
+  }
+  if (wanted && !info->IsA(*wanted)) {
+    error = label + ": asset '" + std::string(name) + "' is a " + info->name + ", not a " + wanted->name;
+    return nullptr;
+  }
+  static thread_local std::set<std::string> loading;  // catches assets that refer to themselves
+  if (!loading.insert(key).second) {
+    error = label + ": asset '" + std::string(name) + "' refers to itself";
+    return nullptr;
+  }
+  std::shared_ptr<Asset> asset = info->makeAsset();
+  ReadContext ctx = MakeReadContext(types_, *this, [](std::string_view) -> Entity* { return nullptr; });
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    if (it.key() == "type") continue;
+    const FieldInfo* field = info->FindField(it.key());
+    error = field ? field->apply(static_cast<void*>(asset.get()), it.value(), ctx) : "unknown field '" + it.key() + "'";
+    if (!error.empty()) {
+      error = label + ": " + info->name + (field ? "." + it.key() + ": " : ": ") + error;
+      loading.erase(key);
+      return nullptr;
+    }
+  }
+  loading.erase(key);
+  asset->name_ = std::string(name);
+  asset->OnLoaded();
+  cache_[key] = asset;
+  return asset;
+}
+
+}  // namespace eng

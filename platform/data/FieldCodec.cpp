@@ -1,0 +1,62 @@
+// Codecs for the scalar and vector field types.
+#include "platform/data/FieldCodec.h"
+
+#include <climits>
+#include <cmath>
+
+namespace eng {
+
+std::string Describe(const nlohmann::json& value) {
+  if (value.is_object()) return "an object";
+  if (value.is_array()) return "a list";
+  std::string text = value.dump();
+  if (text.size() > 40) text = text.substr(0, 37) + "...";
+  return text;
+}
+
+std::string FieldCodec<int>::Decode(const nlohmann::json& v, int& out, ReadContext&) {
+  if (v.is_number_integer()) {
+    const auto wide = v.get<long long>();
+    if (wide < INT_MIN || wide > INT_MAX) return "integer " + v.dump() + " is out of range";
+    out = static_cast<int>(wide);
+    return {};
+  }
+  if (v.is_number_unsigned()) return "integer " + v.dump() + " is out of range";
+  return "expected an integer, got " + Describe(v);
+}
+
+std::string FieldCodec<float>::Decode(const nlohmann::json& v, float& out, ReadContext&) {
+  if (!v.is_number()) return "expected a number, got " + Describe(v);
+  const double d = v.get<double>();
+  if (!std::isfinite(static_cast<float>(d))) return "number " + v.dump() + " is out of range";
+  out = static_cast<float>(d);
+  return {};
+}
+
+namespace {
+std::string DecodeFloats(const nlohmann::json& v, float* out, size_t n) {
+  if (!v.is_array() || v.size() != n) return "expected a list of " + std::to_string(n) + " numbers, got " + Describe(v);
+  ReadContext none;
+  for (size_t i = 0; i < n; ++i) {
+    std::string err = FieldCodec<float>::Decode(v[i], out[i], none);
+    if (!err.empty()) return "[" + std::to_string(i) + "]: " + err;
+  }
+  return {};
+}
+}  // namespace
+
+std::string FieldCodec<Vec2>::Decode(const nlohmann::json& v, Vec2& out, ReadContext&) {
+  float f[2];
+  std::string err = DecodeFloats(v, f, 2);
+  if (err.empty()) out = {f[0], f[1]};
+  return err;
+}
+
+std::string FieldCodec<Vec3>::Decode(const nlohmann::json& v, Vec3& out, ReadContext&) {
+  float f[3];
+  std::string err = DecodeFloats(v, f, 3);
+  if (err.empty()) out = {f[0], f[1], f[2]};
+  return err;
+}
+
+}  // namespace eng

@@ -1,0 +1,155 @@
+// Decoding of designer-set field values from JSON, one codec per field type: numbers, strings,
+// vectors, colours, entity and component references (paths inside the same file), asset and
+// template references (by name), enums (by value name), plain records and lists of any of these.
+// A codec returns an empty string on success or the reason the value does not fit.
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/Entity.h"
+#include "platform/core/Object.h"
+#include "platform/math/Vec.h"
+
+namespace eng {
+
+class Asset;
+
+// What a codec needs while one file is read: how to resolve paths and names.
+struct ReadContext {
+  std::function<Entity*(std::string_view path)> resolveEntity;
+  // Loads (or finds cached) an asset of the given type by name; null with `error` set on failure.
+  std::function<std::shared_ptr<Asset>(std::type_index type, std::string_view name, std::string& error)> loadAsset;
+  // Decoders that need the type registry (records and enums).
+  std::function<std::string(const nlohmann::json&, void* record, std::type_index type)> decodeRecord;
+  std::function<std::string(const nlohmann::json&, int& value, std::type_index type)> decodeEnum;
+};
+
+// Short description of a JSON value for messages: `42`, `"abc"`, `an object`.
+std::string Describe(const nlohmann::json& value);
+
+template <class T, class Enable = void>
+struct FieldCodec {
+  // Plain records registered with the type registry.
+  static std::string Decode(const nlohmann::json& v, T& out, ReadContext& ctx) {
+    if constexpr (std::is_enum_v<T>) {
+      int raw = 0;
+      std::string err = ctx.decodeEnum(v, raw, typeid(T));
+      if (err.empty()) out = static_cast<T>(raw);
+      return err;
+    } else {
+      return ctx.decodeRecord(v, &out, typeid(T));
+    }
+  }
+};
+
+template <>
+struct FieldCodec<bool> {
+  static std::string Decode(const nlohmann::json& v, bool& out, ReadContext&) {
+    if (!v.is_boolean()) return "expected true or false, got " + Describe(v);
+    out = v.get<bool>();
+    return {};
+  }
+};
+
+template <>
+struct FieldCodec<int> {
+  static std::string Decode(const nlohmann::json& v, int& out, ReadContext&);
+};
+
+template <>
+struct FieldCodec<float> {
+  static std::string Decode(const nlohmann::json& v, float& out, ReadContext&);
+};
+
+template <>
+struct FieldCodec<std::string> {
+  static std::string Decode(const nlohmann::json& v, std::string& out, ReadContext&) {
+    if (!v.is_string()) return "expected a string, got " + Describe(v);
+    out = v.get<std::string>();
+    return {};
+  }
+};
+
+template <>
+struct FieldCodec<Vec2> {
+  static std::string Decode(const nlohmann::json& v, Vec2& out, ReadContext&);
+};
+
+template <>
+struct FieldCodec<Vec3> {
+  static std::string Decode(const nlohmann::json& v, Vec3& out, ReadContext&);
+};
+
+template <>
+struct FieldCodec<Ref<Entity>> {
+  static std::string Decode(const nlohmann::json& v, Ref<Entity>& out, ReadContext& ctx) {
+    if (v.is_null()) {
+      out = nullptr;
+      return {};
+    }
+    if (!v.is_string()) return "expected an entity path, got " + Describe(v);
+    Entity* e = ctx.resolveEntity(v.get<std::string>());
+    if (!e) return "no entity at path '" + v.get<std::string>() + "'";
+    out = e;
+    return {};
+  }
+};
+
+// A component reference: the path of an entity in the same file; the first component of the
+// field's type on it is taken.
+template <class T>
+struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static std::string Decode(const nlohmann::json& v, Ref<T>& out, ReadContext& ctx) {
+    Ref<Entity> entity;
+    std::string err = FieldCodec<Ref<Entity>>::Decode(v, entity, ctx);
+    if (!err.empty() || !entity) {
+      out = nullptr;
+      return err;
+    }
+    T* c = entity->Get<T>();
+    if (!c) return "the entity at '" + v.get<std::string>() + "' has no component of the field's type";
+    out = c;
+    return {};
+  }
+};
+
+// An asset or template reference: its name.
+template <class T>
+struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Asset, T>>> {
+  static std::string Decode(const nlohmann::json& v, std::shared_ptr<T>& out, ReadContext& ctx) {
+    if (v.is_null()) {
+      out = nullptr;
+      return {};
+    }
+    if (!v.is_string()) return "expected an asset name, got " + Describe(v);
+    std::string err;
+    auto asset = ctx.loadAsset(typeid(T), v.get<std::string>(), err);
+    if (!asset) return err;
+    out = std::dynamic_pointer_cast<T>(asset);
+    if (!out) return "asset '" + v.get<std::string>() + "' is not of the field's type";
+    return {};
+  }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+  static std::string Decode(const nlohmann::json& v, std::vector<T>& out, ReadContext& ctx) {
+    if (!v.is_array()) return "expected a list, got " + Describe(v);
+    out.clear();
+    out.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+      T item{};
+      std::string err = FieldCodec<T>::Decode(v[i], item, ctx);
+      if (!err.empty()) return "[" + std::to_string(i) + "]: " + err;
+      out.push_back(std::move(item));
+    }
+    return {};
+  }
+};
+
+}  // namespace eng

@@ -1,0 +1,156 @@
+// The registry of data-facing types: components, assets and plain records register their
+// designer-set fields by name (type-checked when a file sets them) and the operations that data
+// may call by name (controls, delayed calls, animation events). Enums register their value names.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/data/Asset.h"
+#include "platform/data/FieldCodec.h"
+
+namespace eng {
+
+struct FieldInfo {
+  std::string name;
+  // Decodes the value into the object's field (object: a Component*, an Asset* or the record); returns an empty string or the reason it failed.
+  std::function<std::string(void* object, const nlohmann::json& value, ReadContext& ctx)> apply;
+};
+
+enum class ArgKind { None, Int, Float, Bool, String };
+std::string_view ArgKindName(ArgKind kind);
+// The argument kind an OpArg holds.
+ArgKind ArgKindOf(const OpArg& arg);
+
+struct OperationInfo {
+  std::string name;
+  ArgKind arg = ArgKind::None;
+  std::function<void(Component&, const OpArg&)> call;
+};
+
+struct ClassInfo {
+  enum class Kind { Component, Asset, Record } kind = Kind::Component;
+  std::string name;
+  std::type_index type = typeid(void);
+  const ClassInfo* base = nullptr;
+  std::function<std::unique_ptr<Component>()> makeComponent;
+  std::function<std::shared_ptr<Asset>()> makeAsset;
+  std::vector<FieldInfo> fields;
+  std::vector<OperationInfo> operations;
+
+  // Own entries first, then the base class's.
+  const FieldInfo* FindField(std::string_view n) const;
+  const OperationInfo* FindOperation(std::string_view n) const;
+  bool IsA(const ClassInfo& other) const;
+};
+
+template <class C>
+class ClassBuilder;
+
+class TypeRegistry {
+ public:
+  template <class C>
+  ClassBuilder<C> AddComponentType(std::string name) {
+    ClassInfo& info = Add(ClassInfo::Kind::Component, std::move(name), typeid(C));
+    if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>)
+      info.makeComponent = [] { return std::unique_ptr<Component>(new C()); };
+    return ClassBuilder<C>(*this, info);
+  }
+  template <class C>
+  ClassBuilder<C> AddAssetType(std::string name) {
+    ClassInfo& info = Add(ClassInfo::Kind::Asset, std::move(name), typeid(C));
+    info.makeAsset = [] { return std::shared_ptr<Asset>(std::make_shared<C>()); };
+    return ClassBuilder<C>(*this, info);
+  }
+  template <class C>
+  ClassBuilder<C> AddRecordType(std::string name) {
+    return ClassBuilder<C>(*this, Add(ClassInfo::Kind::Record, std::move(name), typeid(C)));
+  }
+  template <class E>
+  void AddEnumType(std::string name, std::vector<std::pair<std::string, int>> values) {
+    enums_[std::type_index(typeid(E))] = EnumInfo{std::move(name), std::move(values)};
+  }
+
+  const ClassInfo* Find(std::string_view name) const;
+  const ClassInfo* Find(std::type_index type) const;
+  // The registered name of a type, or its compiler name when it was never registered.
+  std::string NameOf(std::type_index type) const;
+
+  struct EnumInfo {
+    std::string name;
+    std::vector<std::pair<std::string, int>> values;
+  };
+  const EnumInfo* FindEnum(std::type_index type) const;
+
+ private:
+  ClassInfo& Add(ClassInfo::Kind kind, std::string name, std::type_index type);
+  std::vector<std::unique_ptr<ClassInfo>> classes_;
+  std::map<std::string, ClassInfo*, std::less<>> byName_;
+  std::map<std::type_index, ClassInfo*> byType_;
+  std::map<std::type_index, EnumInfo> enums_;
+};
+
+template <class C>
+class ClassBuilder {
+ public:
+  ClassBuilder(TypeRegistry& registry, ClassInfo& info) : registry_(registry), info_(info) {}
+
+  // Inherit the fields and operations of an already registered base class.
+  template <class B>
+  ClassBuilder& Base() {
+    static_assert(std::is_base_of_v<B, C>);
+    info_.base = registry_.Find(typeid(B));
+    return *this;
+  }
+
+  template <class M>
+  ClassBuilder& Field(std::string name, M C::*member) {
+    info_.fields.push_back(FieldInfo{
+        std::move(name), [member](void* object, const nlohmann::json& value, ReadContext& ctx) {
+          M decoded{};
+          std::string error = FieldCodec<M>::Decode(value, decoded, ctx);
+          if (error.empty()) Target(object)->*member = std::move(decoded);
+          return error;
+        }});
+    return *this;
+  }
+
+  ClassBuilder& Operation(std::string name, void (C::*fn)()) {
+    info_.operations.push_back(OperationInfo{std::move(name), ArgKind::None,
+                                             [fn](Component& c, const OpArg&) { (static_cast<C&>(c).*fn)(); }});
+    return *this;
+  }
+  template <class A>
+  ClassBuilder& Operation(std::string name, void (C::*fn)(A)) {
+    using Plain = std::remove_cvref_t<A>;
+    ArgKind kind = ArgKind::None;
+    if constexpr (std::is_same_v<Plain, int>) kind = ArgKind::Int;
+    else if constexpr (std::is_same_v<Plain, float>) kind = ArgKind::Float;
+    else if constexpr (std::is_same_v<Plain, bool>) kind = ArgKind::Bool;
+    else if constexpr (std::is_same_v<Plain, std::string>) kind = ArgKind::String;
+    else static_assert(sizeof(Plain) == 0, "operations take int, float, bool or string");
+    info_.operations.push_back(OperationInfo{std::move(name), kind, [fn](Component& c, const OpArg& arg) {
+                                               (static_cast<C&>(c).*fn)(std::get<Plain>(arg));
+                                             }});
+    return *this;
+  }
+
+ private:
+  // Field setters get a Component* for components, an Asset* for assets and the record itself.
+  static C* Target(void* object) {
+    if constexpr (std::is_base_of_v<Component, C>) return static_cast<C*>(static_cast<Component*>(object));
+    else if constexpr (std::is_base_of_v<Asset, C>) return static_cast<C*>(static_cast<Asset*>(object));
+    else return static_cast<C*>(object);
+  }
+  TypeRegistry& registry_;
+  ClassInfo& info_;
+};
+
+}  // namespace eng

@@ -1,0 +1,297 @@
+// Tests for the preference store: values survive into a new store, the file format, atomic saves,
+// keys of any bytes, and how bad files and failed saves are reported and survived.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <set>
+
+#include "platform/services/Log.h"
+#include "platform/services/Preferences.h"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::set<std::string> NamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+fs::path WithSuffix(fs::path file, const std::string& suffix) { return file += suffix; }
+
+// Each test gets its own empty folder, removed afterwards. The expected error lines are checked
+// through LogCapture, so the console is kept quiet meanwhile.
+class PreferencesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetConsoleEnabled(false);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("crowdrun-prefs-") + test->test_suite_name() + "-" +
+                       test->name() + "-" + std::to_string(::getpid());
+    for (char& c : name) {
+      if (c == '/') c = '_';  // parameterised test names contain slashes
+    }
+    folder_ = fs::temp_directory_path() / name;
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    fs::remove_all(folder_);
+    Log::SetConsoleEnabled(true);
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(PreferencesTest, ValuesSurviveIntoASecondStoreOnTheSameFile) {
+  const fs::path file = folder_ / "prefs.json";
+  LogCapture capture;
+  {
+    PreferenceStore store(file);
+    store.SetInt("Coin", 3);
+    store.SetInt("Coin", 5);
+    store.SetInt("LastLevel", 2);
+    store.SetInt("Lowest", INT_MIN);
+    store.SetInt("Highest", INT_MAX);
+    store.SetInt("Gone", 1);
+    store.DeleteKey("Gone");
+  }
+  PreferenceStore reread(file);
+  EXPECT_EQ(reread.File(), file);
+  EXPECT_EQ(reread.GetInt("Coin"), 5);
+  EXPECT_EQ(reread.GetInt("LastLevel"), 2);
+  EXPECT_EQ(reread.GetInt("Lowest"), INT_MIN);
+  EXPECT_EQ(reread.GetInt("Highest"), INT_MAX);
+  EXPECT_FALSE(reread.HasKey("Gone"));
+  EXPECT_THAT(capture.Errors(), IsEmpty());
+}
+
+TEST_F(PreferencesTest, MissingKeyReadsAsTheDefault) {
+  PreferenceStore store(folder_ / "prefs.json");
+  store.SetInt("Coin", 3);
+  EXPECT_FALSE(store.HasKey("LastLevel"));
+  EXPECT_EQ(store.GetInt("LastLevel"), 0);
+  EXPECT_EQ(store.GetInt("LastLevel", 7), 7);
+  EXPECT_EQ(store.GetInt("Coin", 7), 3);
+}
+
+TEST_F(PreferencesTest, InMemoryStoreKeepsValuesWithoutAFile) {
+  PreferenceStore store;
+  store.SetInt("Coin", 4);
+  EXPECT_TRUE(store.File().empty());
+  EXPECT_EQ(store.GetInt("Coin"), 4);
+  store.DeleteKey("Coin");
+  EXPECT_FALSE(store.HasKey("Coin"));
+}
+
+TEST_F(PreferencesTest, FileIsASortedPrettyPrintedJsonObject) {
+  const fs::path file = folder_ / "prefs.json";
+  PreferenceStore store(file);
+  store.SetInt("LastLevel", 2);
+  store.SetInt("Coin", 3);
+  EXPECT_EQ(ReadBytes(file), "{\n  \"Coin\": 3,\n  \"LastLevel\": 2\n}\n");
+}
+
+TEST_F(PreferencesTest, SaveCreatesMissingFoldersAndLeavesNoTemporaryFile) {
+  const fs::path file = folder_ / "save" / "slot1" / "prefs.json";
+  PreferenceStore store(file);
+  store.SetInt("Coin", 1);
+  store.SetInt("Coin", 2);
+  EXPECT_THAT(NamesIn(file.parent_path()), ElementsAre("prefs.json"));
+}
+
+TEST_F(PreferencesTest, AnyUtf8KeyRoundTrips) {
+  const std::vector<std::string> keys = {
+      "",
+      "with space",
+      "quote\" and \\backslash",
+      "new\nline\ttab",
+      std::string("nul\0inside", 10),
+      "结算",
+      "🎮 level",
+      "{}[]:,",
+  };
+  const fs::path file = folder_ / "prefs.json";
+  LogCapture capture;
+  {
+    PreferenceStore store(file);
+    for (std::size_t i = 0; i < keys.size(); ++i) store.SetInt(keys[i], static_cast<int>(i) + 1);
+  }
+  PreferenceStore reread(file);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(reread.GetInt(keys[i], -1), static_cast<int>(i) + 1) << "key #" << i;
+  }
+  EXPECT_THAT(capture.Errors(), IsEmpty());
+}
+
+TEST_F(PreferencesTest, KeyThatIsNotUtf8IsKeptInMemoryButNotSaved) {
+  const fs::path file = folder_ / "prefs.json";
+  const std::string badKey = "bad\xff\xfekey";
+  LogCapture capture;
+  PreferenceStore store(file);
+  store.SetInt("Coin", 3);
+  store.SetInt(badKey, 9);
+  store.SetInt(badKey, 10);
+
+  EXPECT_EQ(store.GetInt(badKey), 10);
+  EXPECT_THAT(capture.Errors(),
+              ElementsAre(AllOf(HasSubstr(file.string()), HasSubstr("bad\\xff\\xfekey"))));
+  PreferenceStore reread(file);
+  EXPECT_EQ(reread.GetInt("Coin"), 3);
+  EXPECT_FALSE(reread.HasKey(badKey));
+  EXPECT_THAT(capture.Errors(), SizeIs(1));  // the saved file itself is fine
+}
+
+struct CorruptCase {
+  const char* name;
+  std::string bytes;
+  std::string problem;  // part of the error line
+
+  friend void PrintTo(const CorruptCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CorruptFileTest : public PreferencesTest,
+                        public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(CorruptFileTest, IsReportedOnceMovedAsideUnchangedAndReplacedOnTheNextSave) {
+  const CorruptCase& bad = GetParam();
+  const fs::path file = folder_ / "prefs.json";
+  const fs::path aside = WithSuffix(file, ".corrupt");
+  WriteBytes(file, bad.bytes);
+  LogCapture capture;
+
+  PreferenceStore store(file);
+  EXPECT_THAT(capture.Errors(),
+              ElementsAre(AllOf(HasSubstr(file.string()), HasSubstr(bad.problem))));
+  EXPECT_FALSE(store.HasKey("Coin"));
+  EXPECT_EQ(store.GetInt("LastLevel", -1), -1);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(ReadBytes(aside), bad.bytes);
+
+  store.SetInt("Coin", 9);
+  capture.Clear();
+  PreferenceStore reread(file);
+  EXPECT_EQ(reread.GetInt("Coin"), 9);
+  EXPECT_FALSE(reread.HasKey("LastLevel"));
+  EXPECT_THAT(capture.Errors(), IsEmpty());
+  EXPECT_EQ(ReadBytes(aside), bad.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreferencesTest, CorruptFileTest,
+    ::testing::Values(
+        CorruptCase{"SyntaxError", R"({"Coin": 3,, "LastLevel": 2})",
+                    "line 1, byte 12: syntax error"},
+        CorruptCase{"ErrorOnALaterLine", "{\n  \"Coin\": 3\n  \"LastLevel\": 2\n}\n",
+                    "line 3, byte"},
+        CorruptCase{"Truncated", R"({"Coin": 3, "Last)", "syntax error"},
+        CorruptCase{"Empty", "", "the file is empty"},
+        CorruptCase{"NotUtf8", "{\"Coin\xff\": 3}", "UTF-8"},
+        CorruptCase{"Array", "[3, 2]", "expected a JSON object, found array"},
+        CorruptCase{"BareNumber", "3", "expected a JSON object, found number"},
+        CorruptCase{"StringValue", R"({"Coin": 3, "LastLevel": "2"})",
+                    "key 'LastLevel': expected an integer"},
+        CorruptCase{"FractionValue", R"({"Coin": 3, "LastLevel": 2.5})",
+                    "key 'LastLevel': expected an integer"},
+        CorruptCase{"BoolValue", R"({"Coin": true})", "key 'Coin': expected an integer"},
+        CorruptCase{"NullValue", R"({"Coin": null})", "key 'Coin': expected an integer"},
+        CorruptCase{"ObjectValue", R"({"Coin": {"a": 1}})", "key 'Coin': expected an integer"},
+        CorruptCase{"AboveIntRange", R"({"Coin": 2147483648})",
+                    "key 'Coin': 2147483648 is outside the int range"},
+        CorruptCase{"BelowIntRange", R"({"Coin": -2147483649})",
+                    "key 'Coin': -2147483649 is outside the int range"},
+        CorruptCase{"AboveInt64Range", R"({"Coin": 18446744073709551615})",
+                    "outside the int range"},
+        CorruptCase{"BeyondEveryIntegerType", R"({"Coin": 1e30})",
+                    "key 'Coin': expected an integer"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreferencesTest, EarlierCorruptFilesAreNotOverwrittenWhenMovingAside) {
+  const fs::path file = folder_ / "prefs.json";
+  WriteBytes(WithSuffix(file, ".corrupt"), "first");
+  WriteBytes(WithSuffix(file, ".corrupt.1"), "second");
+  WriteBytes(file, "third");
+  LogCapture capture;
+
+  PreferenceStore store(file);
+  EXPECT_THAT(capture.Errors(), ElementsAre(HasSubstr("prefs.json.corrupt.2")));
+  EXPECT_EQ(ReadBytes(WithSuffix(file, ".corrupt")), "first");
+  EXPECT_EQ(ReadBytes(WithSuffix(file, ".corrupt.1")), "second");
+  EXPECT_EQ(ReadBytes(WithSuffix(file, ".corrupt.2")), "third");
+}
+
+TEST_F(PreferencesTest, PathThatIsAFolderIsLeftAloneAndNothingIsSavedOverIt) {
+  const fs::path file = folder_ / "prefs.json";
+  fs::create_directory(file);
+  LogCapture capture;
+
+  PreferenceStore store(file);
+  store.SetInt("Coin", 3);
+  EXPECT_EQ(store.GetInt("Coin"), 3);
+  EXPECT_THAT(capture.Errors(), ElementsAre(HasSubstr(file.string())));
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_THAT(NamesIn(folder_), ElementsAre("prefs.json"));
+}
+
+struct FailedSaveCase {
+  const char* name;
+  fs::path relativeFile;
+  void (*arrange)(const fs::path& file);  // makes saving `file` fail
+
+  friend void PrintTo(const FailedSaveCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FailedSaveTest : public PreferencesTest,
+                       public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(FailedSaveTest, LogsTheFileAndKeepsTheValueInMemory) {
+  const fs::path file = folder_ / GetParam().relativeFile;
+  GetParam().arrange(file);
+  LogCapture capture;
+
+  PreferenceStore store(file);
+  store.SetInt("Coin", 3);
+  EXPECT_EQ(store.GetInt("Coin"), 3);
+  EXPECT_THAT(capture.Errors(),
+              ElementsAre(AllOf(HasSubstr(file.string()), HasSubstr("could not save"))));
+  EXPECT_FALSE(fs::exists(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreferencesTest, FailedSaveTest,
+    ::testing::Values(FailedSaveCase{"FolderIsBlockedByAFile", "blocker/prefs.json",
+                                     [](const fs::path& file) {
+                                       WriteBytes(file.parent_path(), "not a folder");
+                                     }},
+                      FailedSaveCase{"TemporaryFileCannotBeCreated", "prefs.json",
+                                     [](const fs::path& file) {
+                                       fs::create_directories(WithSuffix(file, ".tmp") /
+                                                              "occupied");
+                                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace eng
