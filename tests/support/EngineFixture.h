@@ -1,0 +1,94 @@
+// Test support: a fresh engine per test, a throwaway data folder to write scene, template and
+// asset files into, fixed-step frame helpers and a capture of every log line.
+//
+// Starting from a clean slate: constructing an eng::Engine runs every reset registered with
+// eng::AddClassStateReset (the game's global events lose their listeners) and every object of the
+// previous engine is gone, so singleton caches read empty. A test needs nothing more than its own
+// fixture object.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+#include <string>
+
+#include "game/GameTypes.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Log.h"
+
+namespace testing_support {
+
+inline constexpr float kFrame = 1.0f / 60.0f;
+
+// A data folder under the system temp folder, removed when the test ends.
+class TempData {
+ public:
+  TempData() {
+    static int counter = 0;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir_ = std::filesystem::temp_directory_path() / ("crowdrun-test-" + std::to_string(::getpid()) + "-" +
+                                                     std::to_string(counter++) + "-" + name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  ~TempData() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  const std::filesystem::path& Dir() const { return dir_; }
+  void Write(const std::string& relative, const std::string& text) const {
+    const auto file = dir_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  // Writes a build list naming scenes/<name>.json for each name, in order.
+  void WriteBuildList(const std::vector<std::string>& names) const {
+    std::string text = "{\"scenes\": [";
+    for (size_t i = 0; i < names.size(); ++i)
+      text += (i ? "," : "") + std::string("{\"name\": \"") + names[i] + "\", \"path\": \"scenes/" + names[i] + ".json\"}";
+    Write("build_list.json", text + "]}");
+  }
+  void WriteScene(const std::string& name, const std::string& json) const { Write("scenes/" + name + ".json", json); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Makes an engine over a data folder with the game's types registered.
+inline std::unique_ptr<eng::Engine> MakeEngine(const std::filesystem::path& dataDir,
+                                               const std::filesystem::path& saveDir = {}) {
+  eng::EngineConfig config;
+  config.dataDir = dataDir;
+  config.saveDir = saveDir;
+  config.registerTypes = game::RegisterGameTypes;
+  return std::make_unique<eng::Engine>(config);
+}
+
+// Fixture: `data` to write files into, then `Start()` to make the engine over it.
+class EngineTest : public ::testing::Test {
+ protected:
+  eng::Engine& Start() {
+    engine = MakeEngine(data.Dir());
+    return *engine;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine->Step(kFrame);
+  }
+  // Steps fixed frames until `seconds` of simulated time have passed.
+  void Seconds(double seconds) { Frames(static_cast<int>(seconds / kFrame + 0.5)); }
+
+  TempData data;
+  eng::LogCapture log;
+  std::unique_ptr<eng::Engine> engine;
+};
+
+// Path of the game's real data folder in the source tree.
+inline std::filesystem::path GameDataDir() { return std::filesystem::path(CROWDRUN_SOURCE_DIR) / "data"; }
+
+}  // namespace testing_support
