@@ -73,7 +73,9 @@ inline std::unique_ptr<eng::Engine> MakeEngine(const std::filesystem::path& data
 // Fixture: `data` to write files into, then `Start()` to make the engine over it.
 class EngineTest : public ::testing::Test {
  protected:
+  // A folder without a build list gets an empty one, so tests that load no scene log nothing.
   eng::Engine& Start() {
+    if (!std::filesystem::exists(data.Dir() / "build_list.json")) data.Write("build_list.json", "{\"scenes\": []}");
     engine = MakeEngine(data.Dir());
     return *engine;
   }
