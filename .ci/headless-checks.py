@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the headless game: the start-up order, a stored level, a broken data copy
+and bad arguments. Usage: headless-checks.py PATH/TO/crowdrun PATH/TO/data"""
+import json
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+binary, data = sys.argv[1], Path(sys.argv[2])
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def run(*args, data_dir=data):
+    with tempfile.TemporaryDirectory() as save:
+        proc = subprocess.run([binary, "--headless", "--data", str(data_dir), "--save-dir", save, *args],
+                              capture_output=True, text=True, timeout=120)
+    lines = [json.loads(l) for l in proc.stdout.splitlines() if l.startswith("{")]
+    return proc, lines
+
+
+def first(lines, **match):
+    for l in lines:
+        if all(l.get(k) == v for k, v in match.items()):
+            return l
+    return None
+
+
+# The start-up: agree press, boot scene 3 s later, its compliance requests, the UI scene, the level
+# request and the level announced about 2.2 s after it was requested.
+proc, lines = run("--agree", "--seconds", "8", "--trace")
+check(proc.returncode == 0, f"start-up run exits 0 (got {proc.returncode})")
+press = first(lines, press="/Canvas/AgreeForm/AgreeButton")
+boot = first(lines, scene="Boot", op="loaded")
+panel = first(lines, service="ShowLoadingPanel")
+logc = first(lines, service="EnableLogCanvas")
+ui = first(lines, scene="UI", op="loaded")
+started = first(lines, event="SceneController.OnSceneStartedLoading")
+level = first(lines, scene="Level1", op="loaded")
+loaded = first(lines, event="SceneController.OnSceneLoaded")
+info = first(lines, event="SceneController.OnSceneInfo")
+steps = [press, boot, panel, logc, ui, started, level, loaded, info]
+check(all(steps), "start-up lines all present: " + ", ".join("yes" if s else "no" for s in steps))
+if all(steps):
+    frames = [s["frame"] for s in steps]
+    check(frames == sorted(frames), f"start-up lines in order (frames {frames})")
+    check(abs(boot["t"] - press["t"] - 3.0) < 0.1, f"boot scene 3 s after the press ({boot['t'] - press['t']:.3f} s)")
+    check(panel["args"] == {"value": False} and logc["args"] == {"value": False}, "both compliance requests say false")
+    check(abs(loaded["t"] - ui["t"] - 2.2) < 0.15, f"level announced ~2.2 s after it was requested ({loaded['t'] - ui['t']:.3f} s)")
+    check(info.get("args") == {"scene": "Level1", "loaded": True}, f"OnSceneInfo args {info.get('args')}")
+errors = [l for l in lines if l.get("log") == "error"]
+check(not errors, f"no error lines on the good data ({errors[:1]})")
+
+# A stored level picks the first level scene; one out of range starts from the first level.
+for stored, scene in (("2", "Level3"), ("7", "Level1")):
+    proc, lines = run("--agree", "--seconds", "8", "--pref", f"LastLevel={stored}")
+    result = lines[-1].get("result", {}) if lines else {}
+    check(proc.returncode == 0 and result.get("activeScene") == scene,
+          f"LastLevel={stored} loads {scene} (got {result})")
+
+# A data copy whose Level1 names an unknown component: one error line naming file, entity and
+# component; the run goes on to its end.
+with tempfile.TemporaryDirectory() as tmp:
+    broken = Path(tmp) / "data"
+    shutil.copytree(data, broken)
+    level1 = broken / "scenes" / "Level1.json"
+    scene = json.loads(level1.read_text())
+    scene["entities"][0].setdefault("components", []).append({"type": "NoSuchComponent"})
+    level1.write_text(json.dumps(scene, ensure_ascii=False, indent=2))
+    proc, lines = run("--agree", "--seconds", "8", "--trace", data_dir=broken)
+    errors = [l["text"] for l in lines if l.get("log") == "error"]
+    entity = "/" + scene["entities"][0]["name"]
+    check(len(errors) == 1, f"broken Level1 gives one error line (got {len(errors)})")
+    check(bool(errors) and "Level1.json" in errors[0] and entity in errors[0] and "NoSuchComponent" in errors[0],
+          f"the error names file, entity and component: {errors[:1]}")
+    check(proc.returncode == 0 and bool(first(lines, t=8.0)), f"broken run reaches its end and exits 0 (rc {proc.returncode})")
+
+# Bad arguments: a usage message and exit code 2.
+for args in (["--bogus"], ["--seconds", "soon"], ["--pref", "LastLevel"], ["--pref", "../x=1"], ["--data", "/nonexistent"]):
+    proc = subprocess.run([binary, "--headless", *args], capture_output=True, text=True, timeout=60)
+    check(proc.returncode == 2 and "Usage" in proc.stderr, f"{' '.join(args)} -> usage and exit 2 (rc {proc.returncode})")
+
+print(f"headless checks: {len(failures)} failed")
+sys.exit(1 if failures else 0)

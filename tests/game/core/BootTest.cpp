@@ -1,0 +1,134 @@
+// The start of the game over the real data folder: the consent screen, the press of its controls
+// through the pointer, the boot scene with its compliance requests and the first level.
+#include <gtest/gtest.h>
+
+#include "game/core/ConstantData.h"
+#include "game/core/InitManager.h"
+#include "game/core/PlayerPrefKeys.h"
+#include "platform/services/ComplianceService.h"
+#include "platform/ui/Canvas.h"
+#include "support/GameFixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+class BootTest : public ::testing::Test {
+ protected:
+  void Boot(const std::vector<std::pair<std::string, int>>& prefs = {}) {
+    engine.reset();  // an earlier run quits before the next one starts
+    engine = MakeEngine(GameDataDir(), save.Dir());
+    auto service = std::make_unique<eng::RecordingComplianceService>();
+    compliance = service.get();
+    engine->SetCompliance(std::move(service));
+    for (const auto& [key, value] : prefs) engine->Prefs().SetInt(key, value);
+    engine->LoadSceneInPlace(0);
+    Frames(2);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine->Step(kFrame);
+  }
+  void Seconds(double s) { Frames(static_cast<int>(s / kFrame + 0.5)); }
+
+  eng::Entity* Find(const std::string& path) {
+    for (int i = 0; i < engine->LoadedSceneCount(); ++i)
+      if (eng::Entity* e = engine->LoadedSceneAt(i)->Find(path)) return e;
+    return nullptr;
+  }
+  // Presses and releases the control at `path` through the pointer, as a finger would.
+  void Tap(const std::string& path) {
+    eng::Entity* entity = Find(path);
+    ASSERT_NE(entity, nullptr) << path;
+    const eng::Vec2 at = entity->Get<eng::RectArea>()->ScreenCenter(engine->ScreenSize());
+    engine->Pointer().PushDown(at);
+    Frames(1);
+    engine->Pointer().PushUp(at);
+    Frames(1);
+  }
+  bool Active(const std::string& path) {
+    eng::Entity* entity = Find(path);
+    return entity && entity->ActiveInHierarchy();
+  }
+  std::vector<std::string> SceneNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < engine->LoadedSceneCount(); ++i) names.push_back(engine->LoadedSceneAt(i)->Name());
+    return names;
+  }
+
+  TempData save;
+  eng::LogCapture log;
+  EventRecorder events;
+  std::unique_ptr<eng::Engine> engine;
+  eng::RecordingComplianceService* compliance = nullptr;
+};
+
+TEST_F(BootTest, TheConsentScreenShowsTheAgreementAndWaitsForTheFinger) {
+  Boot();
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"Consent"});
+  EXPECT_TRUE(Active("/Canvas/AgreeForm"));
+  EXPECT_FALSE(Active("/Canvas/SplashForm"));
+  EXPECT_EQ(Find("/Canvas/AgreeForm/Content")->Get<eng::Label>()->text, game::ConstantData::AgreeString);
+  Seconds(10);
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"Consent"});
+  EXPECT_TRUE(compliance->Requests().empty());
+}
+
+TEST_F(BootTest, RefusingLeavesTheFormOnScreen) {
+  Boot();
+  Tap("/Canvas/AgreeForm/RefuseButton");
+  Seconds(5);
+  EXPECT_TRUE(Active("/Canvas/AgreeForm"));
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"Consent"});
+}
+
+TEST_F(BootTest, AgreeingShowsTheSplashThenBootsIntoTheLastLevel) {
+  Boot();
+  Tap("/Canvas/AgreeForm/AgreeButton");
+  EXPECT_FALSE(Active("/Canvas/AgreeForm"));
+  EXPECT_TRUE(Active("/Canvas/SplashForm"));
+  const double agreed = engine->Time();
+
+  Seconds(2.9);
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"Consent"});
+  Seconds(0.2);
+  ASSERT_NE(engine->LoadedSceneByName("Boot"), nullptr);
+  EXPECT_EQ(engine->LoadedSceneByName("Consent"), nullptr);
+  EXPECT_NEAR(engine->Time() - agreed, 3.0, 0.2);
+  Frames(2);
+  EXPECT_EQ(engine->TargetFrameRate(), 60);
+  EXPECT_EQ(compliance->Requests(), (std::vector<eng::ServiceRequest>{{"ShowLoadingPanel", false},
+                                                                      {"EnableLogCanvas", false}}));
+
+  Seconds(6);
+  EXPECT_EQ(SceneNames(), (std::vector<std::string>{"Boot", "UI", "Level1"}));
+  EXPECT_EQ(engine->ActiveScene()->Name(), "Level1");
+  // The boot sequence removes itself once it has handed over to the level flow.
+  EXPECT_TRUE(engine->FindAllOfType<game::InitManager>().empty());
+  const auto* info = events.First("SceneController.OnSceneInfo");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->args.dump(), R"({"scene":"Level1","loaded":true})");
+  EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+}
+
+TEST_F(BootTest, TheStoredLevelPicksTheFirstLevelScene) {
+  const std::vector<std::pair<int, std::string>> cases = {{0, "Level1"}, {2, "Level3"}, {7, "Level1"}, {-3, "Level1"}};
+  for (const auto& [stored, scene] : cases) {
+    Boot({{game::PlayerPrefKeys::LastLevel, stored}});
+    Tap("/Canvas/AgreeForm/AgreeButton");
+    Seconds(9);
+    EXPECT_NE(engine->LoadedSceneByName(scene), nullptr) << "LastLevel " << stored;
+    EXPECT_EQ(engine->ActiveScene()->Name(), scene) << "LastLevel " << stored;
+  }
+}
+
+TEST_F(BootTest, TheConsentScreenComesBackAtEveryStart) {
+  Boot();
+  Tap("/Canvas/AgreeForm/AgreeButton");
+  Seconds(9);
+  engine->Quit();
+  Boot();
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"Consent"});
+  EXPECT_TRUE(Active("/Canvas/AgreeForm"));
+}
+
+}  // namespace
