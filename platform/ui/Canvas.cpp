@@ -99,7 +99,8 @@ Component* FindComponentByTypeName(Entity& target, std::string_view typeName) {
   const ClassInfo* wanted = engine.Types().Find(typeName);
   if (!wanted) return nullptr;
   for (auto& c : target.Components()) {
-    const ClassInfo* info = engine.Types().Find(typeid(*c));
+    const Component& component = *c;
+    const ClassInfo* info = engine.Types().Find(typeid(component));
     if (info && info->IsA(*wanted)) return c.get();
   }
   return nullptr;
