@@ -61,6 +61,7 @@ struct IntRange {
   int min;
   int max;
 };
+void PrintTo(const IntRange& r, std::ostream* os) { *os << "[" << r.min << ", " << r.max << ")"; }
 
 class RandomIntRangeTest : public ::testing::TestWithParam<IntRange> {};
 
@@ -110,6 +111,7 @@ struct FloatRange {
   float min;
   float max;
 };
+void PrintTo(const FloatRange& r, std::ostream* os) { *os << "[" << r.min << ", " << r.max << "]"; }
 
 class RandomFloatRangeTest : public ::testing::TestWithParam<FloatRange> {};
 
