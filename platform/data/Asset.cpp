@@ -1,8 +1,6 @@
 // The asset store: assets and templates read by name from the data folder, once each.
 #include "platform/data/Asset.h"
 
-#include <set>
-
 #include "platform/data/DataFile.h"
 #include "platform/data/FieldCodec.h"
 #include "platform/data/TypeRegistry.h"
@@ -36,6 +34,16 @@ std::shared_ptr<Asset> AssetStore::Load(std::type_index type, std::string_view n
     error = parsed.error;
     return nullptr;
   }
+  // An asset or template that names itself, directly or through others, can never be built.
+  if (!inProgress_.insert(key).second) {
+    error = label + ": " + (isTemplate ? "template" : "asset") + " '" + std::string(name) + "' refers to itself";
+    return nullptr;
+  }
+  struct Finished {
+    std::set<std::string, std::less<>>& set;
+    const std::string& key;
+    ~Finished() { set.erase(key); }
+  } finished{inProgress_, key};
 
   if (isTemplate) {
     // Build it once, detached, so that a bad template fails the file that refers to it.
@@ -67,11 +75,6 @@ std::shared_ptr<Asset> AssetStore::Load(std::type_index type, std::string_view n
     error = label + ": asset '" + std::string(name) + "' is a " + info->name + ", not a " + wanted->name;
     return nullptr;
   }
-  static thread_local std::set<std::string> loading;  // catches assets that refer to themselves
-  if (!loading.insert(key).second) {
-    error = label + ": asset '" + std::string(name) + "' refers to itself";
-    return nullptr;
-  }
   std::shared_ptr<Asset> asset = info->makeAsset();
   ReadContext ctx = MakeReadContext(types_, *this, [](std::string_view) -> Entity* { return nullptr; });
   for (auto it = doc.begin(); it != doc.end(); ++it) {
@@ -80,11 +83,9 @@ std::shared_ptr<Asset> AssetStore::Load(std::type_index type, std::string_view n
     error = field ? field->apply(static_cast<void*>(asset.get()), it.value(), ctx) : "unknown field '" + it.key() + "'";
     if (!error.empty()) {
       error = label + ": " + info->name + (field ? "." + it.key() + ": " : ": ") + error;
-      loading.erase(key);
       return nullptr;
     }
   }
-  loading.erase(key);
   asset->name_ = std::string(name);
   asset->OnLoaded();
   cache_[key] = asset;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -57,6 +58,7 @@ class AssetStore {
   std::filesystem::path dataDir_;
   const TypeRegistry& types_;
   std::map<std::string, std::shared_ptr<Asset>, std::less<>> cache_;
+  std::set<std::string, std::less<>> inProgress_;  // files being read, to catch ones that refer to themselves
 };
 
 // True when `name` is a plain file-name stem (see AssetStore::Load).

@@ -72,8 +72,9 @@ std::string DecodeEnumValue(const TypeRegistry& types, const nlohmann::json& v, 
     return "'" + v.get<std::string>() + "' is not a value of " + info->name;
   }
   if (v.is_number_integer()) {
+    const std::optional<int> given = IntValue(v);
     for (auto& [name, value] : info->values)
-      if (value == v.get<long long>()) {
+      if (given && value == *given) {
         out = value;
         return {};
       }

@@ -14,15 +14,27 @@ std::string Describe(const nlohmann::json& value) {
   return text;
 }
 
-std::string FieldCodec<int>::Decode(const nlohmann::json& v, int& out, ReadContext&) {
+std::optional<int> IntValue(const nlohmann::json& v) {
+  // JSON integers above the signed 64-bit range are stored unsigned; read each kind as itself.
+  if (v.is_number_unsigned()) {
+    const auto wide = v.get<unsigned long long>();
+    if (wide > static_cast<unsigned long long>(INT_MAX)) return std::nullopt;
+    return static_cast<int>(wide);
+  }
   if (v.is_number_integer()) {
     const auto wide = v.get<long long>();
-    if (wide < INT_MIN || wide > INT_MAX) return "integer " + v.dump() + " is out of range";
-    out = static_cast<int>(wide);
-    return {};
+    if (wide < INT_MIN || wide > INT_MAX) return std::nullopt;
+    return static_cast<int>(wide);
   }
-  if (v.is_number_unsigned()) return "integer " + v.dump() + " is out of range";
-  return "expected an integer, got " + Describe(v);
+  return std::nullopt;
+}
+
+std::string FieldCodec<int>::Decode(const nlohmann::json& v, int& out, ReadContext&) {
+  if (!v.is_number_integer()) return "expected an integer, got " + Describe(v);
+  const std::optional<int> value = IntValue(v);
+  if (!value) return "integer " + v.dump() + " is out of range";
+  out = *value;
+  return {};
 }
 
 std::string FieldCodec<float>::Decode(const nlohmann::json& v, float& out, ReadContext&) {

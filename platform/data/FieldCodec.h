@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -31,6 +32,9 @@ struct ReadContext {
 
 // Short description of a JSON value for messages: `42`, `"abc"`, `an object`.
 std::string Describe(const nlohmann::json& value);
+
+// The value of a JSON integer that fits an int; nothing for other values or out-of-range ones.
+std::optional<int> IntValue(const nlohmann::json& value);
 
 template <class T, class Enable = void>
 struct FieldCodec {

@@ -219,7 +219,11 @@ std::string FieldCodec<ControlBinding>::Decode(const nlohmann::json& v, ControlB
   if (v.contains("argument")) {
     const auto& a = v["argument"];
     if (a.is_boolean()) out.argument = OpArg{a.get<bool>()};
-    else if (a.is_number_integer()) out.argument = OpArg{a.get<int>()};
+    else if (a.is_number_integer()) {
+      const std::optional<int> value = IntValue(a);
+      if (!value) return "argument: integer " + a.dump() + " is out of range";
+      out.argument = OpArg{*value};
+    }
     else if (a.is_number()) out.argument = OpArg{a.get<float>()};
     else if (a.is_string()) out.argument = OpArg{a.get<std::string>()};
     else return "argument: expected a number, a bool or a string, got " + Describe(a);
