@@ -175,16 +175,17 @@ Control* ControlAt(Engine& engine, Vec2 screen) {
 }
 
 void DispatchCanvasPointer(Engine& engine, Ref<Component>& pressed) {
-  PointerInput& pointer = engine.Pointer();
-  if (!pointer.ButtonDown() && !pointer.ButtonUp()) return;
-  if (pointer.ButtonDown()) {
-    Control* c = ControlAt(engine, pointer.Position());
-    pressed = c && c->IsInteractable() ? c : nullptr;
-  }
-  if (pointer.ButtonUp()) {
-    Control* down = dynamic_cast<Control*>(pressed.Get());
-    pressed = nullptr;
-    if (down && down == ControlAt(engine, pointer.Position()) && down->IsInteractable()) down->Press();
+  // Each press and release is hit-tested where it happened, in order, so a quick flick or a
+  // release followed by the next touch within one frame is read as the finger did it.
+  for (const PointerInput::Event& event : engine.Pointer().FrameEvents()) {
+    if (event.kind == PointerInput::Kind::Down) {
+      Control* c = ControlAt(engine, event.position);
+      pressed = c && c->IsInteractable() ? c : nullptr;
+    } else if (event.kind == PointerInput::Kind::Up) {
+      Control* down = dynamic_cast<Control*>(pressed.Get());
+      pressed = nullptr;
+      if (down && down == ControlAt(engine, event.position) && down->IsInteractable()) down->Press();
+    }
   }
 }
 
