@@ -20,8 +20,9 @@ std::string Component::TypeName() const { return GetEngine().Types().NameOf(type
 
 SequenceRef Component::StartSequence(Sequence sequence) {
   if (!entity_ || !entity_->ActiveInHierarchy() || IsDestroyPending()) {
-    Log::Error(TypeName() + " on inactive entity '" + (entity_ ? entity_->Path() : std::string("?")) +
-               "' cannot start a timed sequence");
+    const char* why = IsDestroyPending() ? "it is being destroyed" : "its entity is inactive";
+    Log::Error(TypeName() + " on '" + (entity_ ? entity_->Path() : std::string("?")) +
+               "' cannot start a timed sequence: " + why);
     return {};
   }
   return GetEngine().Sequences().Start(*this, std::move(sequence));

@@ -104,6 +104,11 @@ void Engine::ReadBuildList() {
       Log::Error(where + "scene '" + e.name + "' must have a plain name and a .json path inside the data folder");
       return;
     }
+    for (size_t j = 0; j < entries.size(); ++j)
+      if (entries[j].name == e.name) {
+        Log::Error(where + "scene '" + e.name + "' is already listed at scenes[" + std::to_string(j) + "]");
+        return;
+      }
     entries.push_back(std::move(e));
   }
   buildList_ = std::move(entries);
@@ -121,6 +126,7 @@ void Engine::Step(float dt) {
   deltaTime_ = dt;
   time_ += dt;
   ++frame_;
+  scheduler_.BeginFrame(frame_);
   pointer_.Latch();
   DispatchCanvasPointer(*this, pressedControl_);
   RunStartStage();

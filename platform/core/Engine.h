@@ -141,8 +141,9 @@ class Engine {
 
   // Replaces every loaded scene with the one at `buildIndex`, in the scene stage of this frame.
   AsyncOp LoadSceneInPlace(int buildIndex);
-  // Adds the named scene. Its file is read and parsed on a background thread; its entities are made
-  // on the main thread in the scene stage of this frame or a later one. A name that is not on the
+  // Adds the named scene. Its file is read and parsed on a background thread while the frame goes
+  // on; its entities are made on the main thread in the next scene stage (this frame's, or the next
+  // frame's when asked for between frames or during the scene stage). A name that is not on the
   // build list, or a file that cannot be read or built, fails the operation with one error line.
   AsyncOp LoadSceneAdditive(std::string_view name);
   AsyncOp UnloadScene(int buildIndex);

@@ -22,6 +22,7 @@ bool Scheduler::Resume(size_t index) {
   Sequence::Handle h = running_[index].handle;
   std::shared_ptr<SequenceState> state = running_[index].state;
   h.promise().wait = Wait{};
+  running_[index].lastRunFrame = frame_;
   state->running = true;
   h.resume();
   state->running = false;
@@ -102,7 +103,7 @@ void Scheduler::Step(double now) {
     Running& r = running_[i];
     if (!r.handle) continue;
     if (r.stopRequested) Finish(i);
-    else if (IsDue(r, now)) Resume(i);
+    else if (r.lastRunFrame < frame_ && IsDue(r, now)) Resume(i);
   }
 
   dueScratch_.clear();

@@ -1,5 +1,8 @@
-// The scheduler behind timed sequences and delayed calls. It resumes waiting sequences and runs
-// due delayed calls in the timed-sequence stage of each frame, in the order they were started.
+// The scheduler behind timed sequences and delayed calls. In the timed-sequence stage of each
+// frame it first resumes the waiting sequences whose wait is over, in the order they were started,
+// then runs the due delayed calls by due time (calls due at the same time in the order asked). A
+// sequence runs at most once a frame: one that started or waited during this frame, even for zero
+// seconds, is resumed in a later frame.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,8 @@ class Scheduler {
   void RunLater(Component& owner, double at, std::function<void()> action);
   void CancelCallsOwnedBy(const Component& owner);
 
+  // Marks the start of a frame (the engine's frame count).
+  void BeginFrame(uint64_t frame) { frame_ = frame; }
   // Resumes sequences whose wait is over and runs due delayed calls. `now` is the engine time.
   void Step(double now);
   // Destroys every sequence and call (engine teardown).
@@ -37,6 +42,7 @@ class Scheduler {
     Sequence::Handle handle;
     std::shared_ptr<SequenceState> state;
     const Component* owner;
+    uint64_t lastRunFrame = 0;  // the frame in which it last ran
     bool stopRequested = false;
   };
   struct Delayed {
@@ -56,6 +62,7 @@ class Scheduler {
   std::vector<Delayed> delayed_;
   std::vector<size_t> dueScratch_;
   uint64_t nextOrder_ = 0;
+  uint64_t frame_ = 0;
   int depth_ = 0;  // nesting of Step (a delayed call cannot start a nested Step, but be safe)
 };
 
