@@ -63,7 +63,6 @@ class Scheduler {
   std::vector<size_t> dueScratch_;
   uint64_t nextOrder_ = 0;
   uint64_t frame_ = 0;
-  int depth_ = 0;  // nesting of Step (a delayed call cannot start a nested Step, but be safe)
 };
 
 }  // namespace eng

@@ -221,9 +221,9 @@ std::string FieldCodec<ControlBinding>::Decode(const nlohmann::json& v, ControlB
     const auto& a = v["argument"];
     if (a.is_boolean()) out.argument = OpArg{a.get<bool>()};
     else if (a.is_number_integer()) {
-      const std::optional<int> value = IntValue(a);
-      if (!value) return "argument: integer " + a.dump() + " is out of range";
-      out.argument = OpArg{*value};
+      int value = 0;
+      if (std::string intError = FieldCodec<int>::Decode(a, value, ctx); !intError.empty()) return "argument: " + intError;
+      out.argument = OpArg{value};
     }
     else if (a.is_number()) out.argument = OpArg{a.get<float>()};
     else if (a.is_string()) out.argument = OpArg{a.get<std::string>()};

@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 #include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
 
 #include "game/GameTypes.h"
 #include "platform/core/Engine.h"
@@ -70,6 +72,26 @@ inline std::unique_ptr<eng::Engine> MakeEngine(const std::filesystem::path& data
   return std::make_unique<eng::Engine>(config);
 }
 
+// Steps `n` fixed frames.
+inline void StepFrames(eng::Engine& engine, int n) {
+  for (int i = 0; i < n; ++i) engine.Step(kFrame);
+}
+// How many fixed frames make `seconds` of simulated time.
+inline int FramesIn(double seconds) { return static_cast<int>(seconds / kFrame + 0.5); }
+// An entity of a loaded scene by absolute path (the first loaded scene that has one).
+inline eng::Entity* FindLoaded(const eng::Engine& engine, std::string_view path) {
+  for (int i = 0; i < engine.LoadedSceneCount(); ++i)
+    if (eng::Entity* e = engine.LoadedSceneAt(i)->Find(path)) return e;
+  return nullptr;
+}
+
+// The names of the loaded scenes in load order.
+inline std::vector<std::string> LoadedSceneNames(const eng::Engine& engine) {
+  std::vector<std::string> names;
+  for (int i = 0; i < engine.LoadedSceneCount(); ++i) names.push_back(engine.LoadedSceneAt(i)->Name());
+  return names;
+}
+
 // Fixture: `data` to write files into, then `Start()` to make the engine over it.
 class EngineTest : public ::testing::Test {
  protected:
@@ -79,11 +101,10 @@ class EngineTest : public ::testing::Test {
     engine = MakeEngine(data.Dir());
     return *engine;
   }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine->Step(kFrame);
-  }
+  void Frames(int n) { StepFrames(*engine, n); }
   // Steps fixed frames until `seconds` of simulated time have passed.
-  void Seconds(double seconds) { Frames(static_cast<int>(seconds / kFrame + 0.5)); }
+  void Seconds(double seconds) { Frames(FramesIn(seconds)); }
+  eng::Entity* Find(std::string_view path) const { return FindLoaded(*engine, path); }
 
   TempData data;
   eng::LogCapture log;

@@ -25,16 +25,9 @@ class BootTest : public ::testing::Test {
     engine->LoadSceneInPlace(0);
     Frames(2);
   }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine->Step(kFrame);
-  }
-  void Seconds(double s) { Frames(static_cast<int>(s / kFrame + 0.5)); }
-
-  eng::Entity* Find(const std::string& path) {
-    for (int i = 0; i < engine->LoadedSceneCount(); ++i)
-      if (eng::Entity* e = engine->LoadedSceneAt(i)->Find(path)) return e;
-    return nullptr;
-  }
+  void Frames(int n) { StepFrames(*engine, n); }
+  void Seconds(double s) { Frames(FramesIn(s)); }
+  eng::Entity* Find(const std::string& path) const { return FindLoaded(*engine, path); }
   // Presses and releases the control at `path` through the pointer, as a finger would.
   void Tap(const std::string& path) {
     eng::Entity* entity = Find(path);
@@ -49,11 +42,7 @@ class BootTest : public ::testing::Test {
     eng::Entity* entity = Find(path);
     return entity && entity->ActiveInHierarchy();
   }
-  std::vector<std::string> SceneNames() {
-    std::vector<std::string> names;
-    for (int i = 0; i < engine->LoadedSceneCount(); ++i) names.push_back(engine->LoadedSceneAt(i)->Name());
-    return names;
-  }
+  std::vector<std::string> SceneNames() const { return LoadedSceneNames(*engine); }
 
   TempData save;
   eng::LogCapture log;

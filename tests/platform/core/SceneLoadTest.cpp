@@ -38,11 +38,7 @@ class SceneLoadTest : public CoreTest {
     Frame();
     EXPECT_TRUE(op.IsDone() && !op.Failed()) << name;
   }
-  std::vector<std::string> LoadedNames() const {
-    std::vector<std::string> names;
-    for (int i = 0; i < engine->LoadedSceneCount(); ++i) names.push_back(engine->LoadedSceneAt(i)->Name());
-    return names;
-  }
+  std::vector<std::string> LoadedNames() const { return testing_support::LoadedSceneNames(*engine); }
   std::string ActiveName() const { return engine->ActiveScene() ? engine->ActiveScene()->Name() : "none"; }
   // The journal since the last call, without the per-frame lines.
   Lines Hooks() {

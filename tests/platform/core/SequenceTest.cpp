@@ -113,11 +113,7 @@ class SequenceTest : public CoreTest {
   Recorder* Owner(const std::string& name, eng::Entity* parent = nullptr) {
     return engine->CreateEntity(name, parent)->AddComponent<Recorder>(name);
   }
-  std::vector<std::string> LoadedNames() const {
-    std::vector<std::string> names;
-    for (int i = 0; i < engine->LoadedSceneCount(); ++i) names.push_back(engine->LoadedSceneAt(i)->Name());
-    return names;
-  }
+  std::vector<std::string> LoadedNames() const { return testing_support::LoadedSceneNames(*engine); }
 
   Lines events;
   int live = 0;  // sequence frames that exist right now

@@ -168,12 +168,6 @@ class DataTest : public testing_support::EngineTest {
     return op;
   }
 
-  // An entity of a loaded scene by absolute path.
-  eng::Entity* Find(const std::string& path) const {
-    for (int i = 0; i < engine->LoadedSceneCount(); ++i)
-      if (eng::Entity* e = engine->LoadedSceneAt(i)->Find(path)) return e;
-    return nullptr;
-  }
   Probe* ProbeAt(const std::string& path) const {
     eng::Entity* e = Find(path);
     return e ? e->Get<Probe>() : nullptr;

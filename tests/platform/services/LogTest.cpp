@@ -35,13 +35,13 @@ TEST(LogTest, InfoAndErrorLinesArriveInOrderWithTheirLevel) {
   QuietConsole quiet;
   LogCapture capture;
   Log::Info("loading level 3");
-  Log::Error("missing prefab");
+  Log::Error("missing template");
   Log::Info("ready");
 
   EXPECT_THAT(capture.Lines(), ElementsAre(LogLine{LogLevel::Info, "loading level 3"},
-                                           LogLine{LogLevel::Error, "missing prefab"},
+                                           LogLine{LogLevel::Error, "missing template"},
                                            LogLine{LogLevel::Info, "ready"}));
-  EXPECT_THAT(capture.Errors(), ElementsAre("missing prefab"));
+  EXPECT_THAT(capture.Errors(), ElementsAre("missing template"));
   EXPECT_THAT(capture.Infos(), ElementsAre("loading level 3", "ready"));
 
   capture.Clear();

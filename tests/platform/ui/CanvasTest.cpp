@@ -188,12 +188,6 @@ class CanvasTest : public testing_support::EngineTest {
     Journal().clear();
   }
 
-  // An entity of a loaded scene by absolute path (the first loaded scene that has one).
-  eng::Entity* Find(const std::string& path) const {
-    for (int i = 0; i < engine->LoadedSceneCount(); ++i)
-      if (eng::Entity* e = engine->LoadedSceneAt(i)->Find(path)) return e;
-    return nullptr;
-  }
   template <class T>
   T* Get(const std::string& path) const {
     eng::Entity* e = Find(path);
