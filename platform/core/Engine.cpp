@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "platform/services/Log.h"
-#include "platform/ui/Canvas.h"
 
 namespace eng {
 
@@ -47,7 +46,8 @@ Engine::Engine(EngineConfig config)
   previous_ = g_current;
   g_current = this;
   for (auto& reset : ClassStateResets()) reset();
-  RegisterEngineTypes(types_);
+  InstallEngineModules(*this);
+  for (auto& m : modules_) m->RegisterTypes(types_);
   if (config.registerTypes) config.registerTypes(types_);
   assets_ = std::make_unique<AssetStore>(dataDir_, types_);
   prefs_ = config.saveDir.empty() ? std::make_unique<PreferenceStore>()
@@ -63,6 +63,8 @@ Engine::~Engine() {
     if (op.parsed.valid()) op.parsed.wait();
   ReleaseScenes();
   scheduler_.Clear();
+  for (auto& m : modules_) m->Shutdown(*this);
+  modules_.clear();
   g_current = previous_;
 }
 
@@ -120,6 +122,10 @@ int Engine::BuildIndexOf(std::string_view name) const {
   return -1;
 }
 
+// ---------------------------------------------------------------- modules
+
+void Engine::AddModule(std::unique_ptr<EngineModule> module) { modules_.push_back(std::move(module)); }
+
 // ---------------------------------------------------------------- frame loop
 
 void Engine::Step(float dt) {
@@ -128,10 +134,12 @@ void Engine::Step(float dt) {
   ++frame_;
   scheduler_.BeginFrame(frame_);
   pointer_.Latch();
-  DispatchCanvasPointer(*this, pressedControl_);
+  for (auto& m : modules_) m->InputStage(*this);
   RunStartStage();
+  for (auto& m : modules_) m->PhysicsStage(*this, dt);
   RunFrameStage();
   scheduler_.Step(time_);
+  for (auto& m : modules_) m->AnimationStage(*this, dt);
   CompleteSceneOps();
   FlushDestroys();
 }
@@ -289,19 +297,21 @@ Entity* Engine::CreateEntity(std::string name, Entity* parent) {
   return e;
 }
 
-Entity* Engine::Instantiate(const Template& tmpl, Entity* parent) {
+Entity* Engine::Instantiate(const Template& tmpl, Entity* parent, InstantiateOptions options) {
   BuildResult built = BuildTemplate(tmpl.Description(), tmpl.File(), types_, *assets_);
   if (!built.error.empty() || built.roots.size() != 1) {
     Log::Error(built.error.empty() ? tmpl.File() + ": a template holds exactly one entity" : built.error);
     return nullptr;
   }
   Entity* e = built.roots.front().get();
+  if (!options.active) e->activeSelf_ = false;
   if (parent) {
     EntityAccess::SetParent(*e, parent);
     SetSceneRecursive(*e, parent->scene_);
     parent->children_.push_back(std::move(built.roots.front()));
   } else {
-    AttachRoot(std::move(built.roots.front()), SceneForNewEntities());
+    Scene* scene = options.scene && options.scene->loaded_ ? options.scene : &SceneForNewEntities();
+    AttachRoot(std::move(built.roots.front()), *scene);
   }
   RefreshHierarchy(*e);
   return e;

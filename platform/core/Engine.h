@@ -18,12 +18,13 @@
 //
 // Frame loop (Engine::Step), in this order:
 //   1. time advances by the caller's frame time; the frame count goes up
-//   2. input: pointer events queued since the last frame are latched; canvas controls get presses
+//   2. input: pointer events queued since the last frame are latched; then every module's
+//      InputStage (the canvas gives controls their presses)
 //   3. start: OnStarted of components enabled since the last start stage
-//   4. physics steps and contact callbacks (none yet)
+//   4. every module's PhysicsStage (physics steps and contact callbacks)
 //   5. per-frame: OnFrame of live components, in the order they were enabled
 //   6. timed sequences and delayed calls
-//   7. tweens, animators (none yet)
+//   7. every module's AnimationStage (tweens, animators, effects)
 //   8. scene loads and unloads requested so far complete, in the order they were asked for
 //   9. end-of-frame destroys; afterwards every Ref to a destroyed object reads empty
 #pragma once
@@ -33,11 +34,13 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/Entity.h"
+#include "platform/core/Module.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/Sequence.h"
@@ -55,6 +58,14 @@ namespace eng {
 struct BuildEntry {
   std::string name;  // the scene's name, e.g. "Level1"
   std::string path;  // its file, relative to the data folder, e.g. "scenes/Level1.json"
+};
+
+// Where a copy of a template goes and whether it starts active.
+struct InstantiateOptions {
+  // The scene whose root the copy becomes when it has no parent (nullptr: the active scene).
+  Scene* scene = nullptr;
+  // false: the copy's root starts inactive (its own flag off), so no hook of it runs yet.
+  bool active = true;
 };
 
 struct EngineConfig {
@@ -97,9 +108,9 @@ class Engine {
   // Destruction is deferred to the end of the frame.
   void Destroy(Entity* entity);
   void Destroy(Component* component);
-  // Builds a copy of a template under `parent` (or as a root of the active scene); nullptr with
-  // an error line when the template cannot be built.
-  Entity* Instantiate(const Template& tmpl, Entity* parent = nullptr);
+  // Builds a copy of a template under `parent` (or as a root of options.scene, by default the
+  // active scene); nullptr with an error line when the template cannot be built.
+  Entity* Instantiate(const Template& tmpl, Entity* parent = nullptr, InstantiateOptions options = {});
   // Moves a root entity to the scene that survives every load.
   void KeepAcrossLoads(Entity* root);
 
@@ -150,6 +161,21 @@ class Engine {
 
   // Told of every scene that finished loading (true) or unloading (false).
   void SetSceneObserver(std::function<void(const Scene&, bool loaded)> observer) { sceneObserver_ = std::move(observer); }
+
+  // ---- modules (see Module.h): installed once, in stage order, when the engine is made
+  void AddModule(std::unique_ptr<EngineModule> module);
+  template <class T>
+  T* FindModule() const {
+    for (auto& m : modules_)
+      if (auto* t = dynamic_cast<T*>(m.get())) return t;
+    return nullptr;
+  }
+  // The module of type T; throws std::logic_error when the engine has none.
+  template <class T>
+  T& GetModule() const {
+    if (T* t = FindModule<T>()) return *t;
+    throw std::logic_error("the engine has no such module");
+  }
 
   // ---- services
   TypeRegistry& Types() { return types_; }
@@ -217,8 +243,8 @@ class Engine {
   std::unique_ptr<PreferenceStore> prefs_;
   Random rng_;
   PointerInput pointer_;
-  Ref<Component> pressedControl_;
   std::unique_ptr<ComplianceService> compliance_;
+  std::vector<std::unique_ptr<EngineModule>> modules_;
   Scheduler scheduler_;
 
   std::vector<BuildEntry> buildList_;

@@ -174,7 +174,8 @@ Control* ControlAt(Engine& engine, Vec2 screen) {
   return hit ? hit->FindInAncestors<Control>() : nullptr;
 }
 
-void DispatchCanvasPointer(Engine& engine, Ref<Component>& pressed) {
+void CanvasModule::InputStage(Engine& engine) {
+  Ref<Component>& pressed = pressed_;
   // Each press and release is hit-tested where it happened, in order, so a quick flick or a
   // release followed by the next touch within one frame is read as the finger did it.
   for (const PointerInput::Event& event : engine.Pointer().FrameEvents()) {
@@ -247,7 +248,7 @@ std::string FieldCodec<ControlBinding>::Decode(const nlohmann::json& v, ControlB
 
 // ---------------------------------------------------------------- registration
 
-void RegisterEngineTypes(TypeRegistry& types) {
+void CanvasModule::RegisterTypes(TypeRegistry& types) {
   types.AddComponentType<Canvas>("Canvas")
       .Field("referenceResolution", &Canvas::referenceResolution)
       .Field("sortOrder", &Canvas::sortOrder);

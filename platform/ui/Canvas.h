@@ -11,6 +11,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Entity.h"
+#include "platform/core/Module.h"
 #include "platform/data/FieldCodec.h"
 #include "platform/math/Vec.h"
 
@@ -127,11 +128,16 @@ class Control : public Component {
 // Told of every control press before its bindings run (traces, tests).
 void SetControlPressObserver(std::function<void(const Control&)> observer);
 
-// Registers the canvas types with their fields and operations.
-void RegisterEngineTypes(TypeRegistry& types);
+// The canvas module: registers the canvas types and, in the input stage, turns pointer downs and
+// ups into control presses (a press is a down and an up over the same interactable control).
+class CanvasModule : public EngineModule {
+ public:
+  void RegisterTypes(TypeRegistry& types) override;
+  void InputStage(Engine& engine) override;
 
-// Input stage: a press is a pointer down and a pointer up over the same interactable control.
-void DispatchCanvasPointer(Engine& engine, Ref<Component>& pressed);
+ private:
+  Ref<Component> pressed_;  // the control the finger went down on
+};
 
 // The topmost raycast target under a screen point, and the control it belongs to (or nullptr).
 Control* ControlAt(Engine& engine, Vec2 screen);
