@@ -1,5 +1,6 @@
 // The list of the engine layer's modules. Each engine gets them in this order, which is also their
 // order within each frame stage (e.g. tweens before animators in the animation stage).
+#include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Module.h"
 #include "platform/tween/Tween.h"
@@ -10,6 +11,7 @@ namespace eng {
 void InstallEngineModules(Engine& engine) {
   engine.AddModule(std::make_unique<CanvasModule>());
   engine.AddModule(std::make_unique<TweenModule>(engine));
+  engine.AddModule(std::make_unique<AudioModule>(engine));
 }
 
 }  // namespace eng
