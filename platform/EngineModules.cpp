@@ -3,6 +3,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Module.h"
+#include "platform/render/RenderModule.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Canvas.h"
 
@@ -12,6 +13,7 @@ void InstallEngineModules(Engine& engine) {
   engine.AddModule(std::make_unique<CanvasModule>());
   engine.AddModule(std::make_unique<TweenModule>(engine));
   engine.AddModule(std::make_unique<AudioModule>(engine));
+  engine.AddModule(std::make_unique<RenderModule>());
 }
 
 }  // namespace eng

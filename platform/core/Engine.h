@@ -186,7 +186,9 @@ class Engine {
   ComplianceService& Compliance() { return *compliance_; }
   void SetCompliance(std::unique_ptr<ComplianceService> service) { compliance_ = std::move(service); }
   Scheduler& Sequences() { return scheduler_; }
+  // The screen in pixels (the window's drawing area, or the headless runner's picture size).
   Vec2 ScreenSize() const { return screenSize_; }
+  void SetScreenSize(Vec2 size) { screenSize_ = size; }
   const std::filesystem::path& DataDir() const { return dataDir_; }
 
   // ---- used by Entity and Component
