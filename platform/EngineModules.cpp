@@ -5,6 +5,7 @@
 #include "platform/core/Module.h"
 #include "platform/render/RenderModule.h"
 #include "platform/tween/Tween.h"
+#include "platform/physics/PhysicsModule.h"
 #include "platform/ui/Canvas.h"
 
 namespace eng {
@@ -14,6 +15,7 @@ void InstallEngineModules(Engine& engine) {
   engine.AddModule(std::make_unique<TweenModule>(engine));
   engine.AddModule(std::make_unique<AudioModule>(engine));
   engine.AddModule(std::make_unique<RenderModule>());
+  engine.AddModule(std::make_unique<PhysicsModule>());
 }
 
 }  // namespace eng
