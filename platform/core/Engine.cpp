@@ -80,43 +80,14 @@ Engine* Engine::CurrentOrNull() { return g_current; }
 // ---------------------------------------------------------------- build list
 
 void Engine::ReadBuildList() {
-  const std::string label = (dataDir_ / "build_list.json").generic_string();
-  ParsedFile pf = ReadJsonFile(dataDir_ / "build_list.json", label);
-  if (!pf.error.empty()) {
-    Log::Error(pf.error);
+  const std::filesystem::path file = dataDir_ / "build_list.json";
+  BuildListRead read = ReadBuildListFile(file, file.generic_string(), types_.FixedScenes());
+  if (!read.error.empty()) {
+    Log::Error(read.error);
     return;
   }
-  const auto& doc = pf.doc;
-  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
-    Log::Error(label + ": expected an object with a list \"scenes\"");
-    return;
-  }
-  std::vector<BuildEntry> entries;
-  for (size_t i = 0; i < doc["scenes"].size(); ++i) {
-    const auto& s = doc["scenes"][i];
-    const std::string where = label + ": scenes[" + std::to_string(i) + "]: ";
-    if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("path") ||
-        !s["path"].is_string()) {
-      Log::Error(where + "expected {\"name\": ..., \"path\": ...}");
-      return;
-    }
-    BuildEntry e{s["name"].get<std::string>(), s["path"].get<std::string>()};
-    std::filesystem::path p(e.path);
-    bool inside = !p.is_absolute() && !e.path.empty();
-    for (auto& part : p)
-      if (part == "..") inside = false;
-    if (!IsPlainName(e.name) || !inside || p.extension() != ".json") {
-      Log::Error(where + "scene '" + e.name + "' must have a plain name and a .json path inside the data folder");
-      return;
-    }
-    for (size_t j = 0; j < entries.size(); ++j)
-      if (entries[j].name == e.name) {
-        Log::Error(where + "scene '" + e.name + "' is already listed at scenes[" + std::to_string(j) + "]");
-        return;
-      }
-    entries.push_back(std::move(e));
-  }
-  buildList_ = std::move(entries);
+  buildList_.clear();
+  for (BuildListEntry& e : read.scenes) buildList_.push_back(BuildEntry{std::move(e.name), std::move(e.path)});
 }
 
 int Engine::BuildIndexOf(std::string_view name) const {
