@@ -550,6 +550,7 @@ void Engine::CompleteLoad(PendingSceneOp& op, bool inPlace) {
 
   std::vector<Component*> touched;
   for (auto& root : scene.roots_) SetHierarchyFlags(*root, true, true, touched);
+  op.state->scene = &scene;
   ApplyHierarchyChange(touched);
   op.state->done = true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/core/Scene.h"
 #include "platform/services/Log.h"
 
 namespace eng {
