@@ -87,6 +87,11 @@ void Scheduler::CancelCallsOwnedBy(const Component& owner) {
     if (d.ownerKey == &owner) d.done = true;
 }
 
+void Scheduler::CancelCalls(const Component& owner, std::string_view operation) {
+  for (auto& d : delayed_)
+    if (d.ownerKey == &owner && !d.action && d.operation == operation) d.done = true;
+}
+
 bool Scheduler::IsDue(const Running& r, double now) const {
   const Wait& w = r.handle.promise().wait;
   switch (w.kind) {
