@@ -9,6 +9,7 @@
 #include "game/core/Managers.h"
 #include "game/core/SceneController.h"
 #include "game/core/StartUiManage.h"
+#include "game/pooling/PoolingSystem.h"
 #include "platform/data/TypeRegistry.h"
 
 namespace game {
@@ -23,6 +24,7 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   StartUiManage::Register(types);
   InitManager::Register(types);
   GameScene::Register(types);
+  PoolingSystem::Register(types);
 }
 
 }  // namespace game
