@@ -45,6 +45,19 @@ std::string FieldCodec<float>::Decode(const nlohmann::json& v, float& out, ReadC
   return {};
 }
 
+nlohmann::json FieldCodec<float>::Encode(float value, const WriteContext&) {
+  if (!std::isfinite(value)) return nullptr;
+  return value;
+}
+
+nlohmann::json FieldCodec<Vec2>::Encode(const Vec2& v, const WriteContext& ctx) {
+  return nlohmann::json::array({FieldCodec<float>::Encode(v.x, ctx), FieldCodec<float>::Encode(v.y, ctx)});
+}
+
+nlohmann::json FieldCodec<Vec3>::Encode(const Vec3& v, const WriteContext& ctx) {
+  return nlohmann::json::array({FieldCodec<float>::Encode(v.x, ctx), FieldCodec<float>::Encode(v.y, ctx), FieldCodec<float>::Encode(v.z, ctx)});
+}
+
 namespace {
 std::string DecodeFloats(const nlohmann::json& v, float* out, size_t n) {
   if (!v.is_array() || v.size() != n) return "expected a list of " + std::to_string(n) + " numbers, got " + Describe(v);

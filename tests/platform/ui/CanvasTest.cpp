@@ -83,10 +83,12 @@ struct Node {
   std::vector<std::string> components;  // JSON objects
   std::vector<Node> children;
   bool active = true;
+  int x = 0, y = 0;  // the rectangle's centre in its parent's rectangle
 
   std::string Json() const {
     std::string s = "{\"name\": \"" + name + "\"";
     if (!active) s += ", \"active\": false";
+    if (x || y) s += ", \"position\": [" + std::to_string(x) + ", " + std::to_string(y) + ", 0]";
     s += ", \"components\": [" + Join(components) + "]";
     if (!children.empty()) {
       std::vector<std::string> pieces;
@@ -97,10 +99,8 @@ struct Node {
   }
 };
 
-// A 200×200 rectangle centred at (x, y) of its parent.
-std::string Rect(int x = 0, int y = 0) {
-  return R"({"type": "RectArea", "position": [)" + std::to_string(x) + ", " + std::to_string(y) + R"(], "size": [200, 200]})";
-}
+// A 200×200 rectangle (its centre is its entity's position).
+const std::string kRect = R"({"type": "RectArea", "size": [200, 200]})";
 const std::string kImage = R"({"type": "Image"})";
 const std::string kStretch = R"({"type": "RectArea", "stretch": true})";
 
@@ -115,15 +115,18 @@ std::string Group(const std::string& fields = "") {
 
 // A 200×200 button with an image at (x, y) that says its own name when pressed.
 Node Button(const std::string& name, int x = 0, int y = 0, const std::string& controlFields = "") {
-  return {name, {Rect(x, y), kImage, Says(name, controlFields)}};
+  Node button{name, {kRect, kImage, Says(name, controlFields)}};
+  button.x = x;
+  button.y = y;
+  return button;
 }
 // A 200×200 image over the centre: a raycast target unless `imageFields` say otherwise.
 Node Cover(const std::string& imageFields = "") {
-  return {"Cover", {Rect(), R"({"type": "Image")" + (imageFields.empty() ? "" : ", " + imageFields) + "}"}};
+  return {"Cover", {kRect, R"({"type": "Image")" + (imageFields.empty() ? "" : ", " + imageFields) + "}"}};
 }
 // A 200×200 label over the centre.
 Node Text(const std::string& labelFields = "") {
-  return {"Text", {Rect(), R"({"type": "Label", "text": "t")" + (labelFields.empty() ? "" : ", " + labelFields) + "}"}};
+  return {"Text", {kRect, R"({"type": "Label", "text": "t")" + (labelFields.empty() ? "" : ", " + labelFields) + "}"}};
 }
 // A rectangle filling its parent, with no raycast target of its own.
 Node Panel(const std::string& name, std::vector<Node> children) { return {name, {kStretch}, std::move(children)}; }
@@ -134,6 +137,11 @@ Node CanvasRoot(const std::string& name, int sortOrder, std::vector<Node> childr
           std::move(children)};
 }
 
+Node Placed(Node node, int x, int y) {
+  node.x = x;
+  node.y = y;
+  return node;
+}
 Node With(Node node, const std::string& component) {
   node.components.push_back(component);
   return node;
@@ -411,8 +419,8 @@ TEST_F(CanvasTest, TapsAreMappedFromScreenPixelsIntoTheFittedCentredCanvas) {
   const std::string scene = R"({"entities": [
       {"name": "Rec", "components": [{"type": "Recorder"}]},
       {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1080, 1920]}, {"type": "RectArea", "stretch": true}],
-       "children": [{"name": "Panel", "components": [{"type": "RectArea", "position": [200, 500], "size": [400, 400]}],
-                     "children": [{"name": "Target", "components": [{"type": "RectArea", "position": [100, 100], "size": [200, 100]},
+       "children": [{"name": "Panel", "position": [200, 500, 0], "components": [{"type": "RectArea", "size": [400, 400]}],
+                     "children": [{"name": "Target", "position": [100, 100, 0], "components": [{"type": "RectArea", "size": [200, 100]},
                                    )" + Says("hit") + "]}]}]}]}";
   struct Case {
     eng::Vec2 screen, tap;
@@ -486,8 +494,8 @@ TEST_F(CanvasTest, BindingsDeliverTheirArgumentsAndRunInOrderOnEveryPress) {
 TEST_F(CanvasTest, ActivateBindingsShowAndHideAPanelAndWithItItsControls) {
   Open({Scene({
       CanvasRoot("Canvas", 0,
-                 {Node{"Show", {Rect(-300, -600), kImage, R"({"type": "Control", "onPress": [{"activate": "/Canvas/Panel"}]})"}},
-                  Node{"Hide", {Rect(300, -600), kImage, R"({"type": "Control", "onPress": [{"activate": "/Canvas/Panel", "value": false}]})"}},
+                 {Placed(Node{"Show", {kRect, kImage, R"({"type": "Control", "onPress": [{"activate": "/Canvas/Panel"}]})"}}, -300, -600),
+                  Placed(Node{"Hide", {kRect, kImage, R"({"type": "Control", "onPress": [{"activate": "/Canvas/Panel", "value": false}]})"}}, 300, -600),
                   Off(With(Panel("Panel", {Button("Inner", 0, 300)}), R"({"type": "Watcher"})"))}),
   })});
   const eng::Vec2 show = At(-300, -600), hide = At(300, -600), inner = At(0, 300);
@@ -511,7 +519,7 @@ TEST_F(CanvasTest, AControlThatHidesItsOwnPanelStillRunsItsLaterBindings) {
   Open({Scene({CanvasRoot(
       "Canvas", 0,
       {With(Panel("Panel", {Node{"Close",
-                                 {Rect(), kImage,
+                                 {kRect, kImage,
                                   R"({"type": "Control", "onPress": [{"activate": "/Canvas/Panel", "value": false},
                                      {"target": "/Rec", "component": "Recorder", "operation": "Say", "argument": "closed"}]})"}}}),
             R"({"type": "Watcher"})")})})});
@@ -551,8 +559,8 @@ TEST_F(CanvasTest, AScreenFileReadsTheCanvasItsAreasAndItsControlBindings) {
          {"type": "RectArea", "stretch": true},
          {"type": "CanvasGroup", "alpha": 0.5, "blocksRaycasts": false, "interactable": false}],
        "children": [
-         {"name": "Play", "components": [
-            {"type": "RectArea", "position": [-100, 250.5], "size": [300, 90]},
+         {"name": "Play", "position": [-100, 250.5, 0], "components": [
+            {"type": "RectArea", "size": [300, 90]},
             {"type": "Image", "color": "#ff000080", "sprite": "button", "filled": true, "fillAmount": 0.25, "raycastTarget": false},
             {"type": "Control", "interactable": false, "onPress": [
                {"target": "/Game", "component": "Recorder", "operation": "Hit"},
@@ -583,7 +591,7 @@ TEST_F(CanvasTest, AScreenFileReadsTheCanvasItsAreasAndItsControlBindings) {
 
   const eng::RectArea* area = Get<eng::RectArea>("/Screen/Play");
   ASSERT_NE(area, nullptr);
-  EXPECT_EQ(area->position, (eng::Vec2{-100, 250.5f}));
+  EXPECT_EQ(area->GetTransform().LocalPosition(), (eng::Vec3{-100, 250.5f, 0}));
   EXPECT_EQ(area->size, (eng::Vec2{300, 90}));
   EXPECT_FALSE(area->stretch);
   const eng::Image* image = Get<eng::Image>("/Screen/Play");
@@ -591,7 +599,7 @@ TEST_F(CanvasTest, AScreenFileReadsTheCanvasItsAreasAndItsControlBindings) {
   EXPECT_EQ(image->color, (eng::Color{1, 0, 0, 128 / 255.0f}));
   EXPECT_EQ(image->sprite, "button");
   EXPECT_TRUE(image->filled);
-  EXPECT_FLOAT_EQ(image->fillAmount, 0.25f);
+  EXPECT_FLOAT_EQ(image->FillAmount(), 0.25f);
   EXPECT_FALSE(image->raycastTarget);
   const eng::Label* label = Get<eng::Label>("/Screen/Play/Text");
   ASSERT_NE(label, nullptr);
