@@ -5,6 +5,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/Driving.h"
 #include "app/HeadlessRunner.h"
 #include "platform/data/Asset.h"
 
@@ -48,6 +49,22 @@ int main(int argc, char** argv) {
   cli.add_option("--pref", prefs, "Store an integer preference before the game starts (KEY=VALUE); repeatable")
       ->allow_extra_args(false);
 
+  // Scripted actions of a headless run (app/Driving.h), each repeatable: name, help, parser.
+  struct ScriptOption {
+    const char* name;
+    const char* help;
+    std::string (*parse)(const std::string&, app::DriveScript&);
+    std::vector<std::string> values;
+  };
+  ScriptOption scriptOptions[] = {
+      {"--tap", "At T seconds press the centre of the rectangle at PATH (Scene/entity/path), release a frame later (T=PATH)",
+       app::ParseTap, {}},
+      {"--hold", "Finger down on the rectangle at PATH at T1, up at T2 (T1-T2=PATH)", app::ParseHold, {}},
+      {"--call", "At T call a registered operation of the entity at PATH (T=PATH:Operation[=ARG])", app::ParseCall, {}},
+      {"--snapshot", "At T write every loaded scene, entity and field as JSON (T=FILE)", app::ParseSnapshot, {}},
+  };
+  for (ScriptOption& o : scriptOptions) cli.add_option(o.name, o.values, o.help)->allow_extra_args(false);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -87,6 +104,13 @@ int main(int argc, char** argv) {
     if (!ok) return UsageError(cli, "--pref '" + p + "': expected KEY=INTEGER");
     options.prefs.emplace_back(key, static_cast<int>(value));
   }
+
+  for (const ScriptOption& o : scriptOptions)
+    for (const std::string& value : o.values)
+      if (std::string err = o.parse(value, options.script); !err.empty())
+        return UsageError(cli, std::string(o.name) + " '" + value + "': " + err);
+  if (options.script.LastTime() > seconds)
+    return UsageError(cli, "a scripted action comes after the end of the run (--seconds " + std::to_string(seconds) + ")");
 
   if (!headless) return UsageError(cli, "this build has no window front-end yet; run with --headless");
   return app::RunHeadless(options);
