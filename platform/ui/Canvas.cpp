@@ -174,7 +174,7 @@ namespace {
 // The size a layout group gives a child: its LayoutElement's preferred sizes where set.
 Vec2 LayoutSize(const Entity& child, RectArea& area) {
   Vec2 size = area.ResolvedSize();
-  if (const LayoutElement* le = child.Get<LayoutElement>(); le && le->IsActiveAndEnabled()) {
+  if (const LayoutElement* le = child.Get<LayoutElement>(); le && le->Enabled()) {
     if (le->preferredWidth >= 0) size.x = le->preferredWidth;
     if (le->preferredHeight >= 0) size.y = le->preferredHeight;
     if (le->preferredWidth >= 0 || le->preferredHeight >= 0) {
@@ -187,10 +187,11 @@ Vec2 LayoutSize(const Entity& child, RectArea& area) {
 
 bool InLayout(const Entity& child) {
   if (!child.ActiveInHierarchy()) return false;
+  // Own flags, not liveness: a group enabled with its subtree lays out before its children are enabled.
   const RectArea* area = child.Get<RectArea>();
-  if (!area || !area->IsActiveAndEnabled()) return false;
+  if (!area || !area->Enabled()) return false;
   const LayoutElement* le = child.Get<LayoutElement>();
-  return !(le && le->IsActiveAndEnabled() && le->ignoreLayout);
+  return !(le && le->Enabled() && le->ignoreLayout);
 }
 
 }  // namespace
