@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/Screenshot.h"
+
 namespace app {
 
 struct HeadlessOptions {
@@ -18,7 +20,11 @@ struct HeadlessOptions {
   bool agree = false;  // press the consent screen's agree control half a second in
   bool trace = false;
   std::vector<std::pair<std::string, int>> prefs;  // stored before the game starts
+  std::vector<ScreenshotRequest> screenshots;       // pictures of the frame at given times
 };
+
+// The headless screen: a phone held upright, in pixels.
+inline constexpr float kHeadlessScreenWidth = 540, kHeadlessScreenHeight = 960;
 
 // Runs the game and returns the process exit code.
 int RunHeadless(const HeadlessOptions& options);

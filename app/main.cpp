@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/HeadlessRunner.h"
+#include "app/WindowRunner.h"
 #include "platform/data/Asset.h"
 
 #ifndef CROWDRUN_DEFAULT_DATA_DIR
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
   cli.add_flag("--agree", agree, "Press the consent screen's agree control half a second in");
   cli.add_flag("--trace", trace, "Print one JSON line per event, log line, scene change and service request");
   cli.add_option("--pref", prefs, "Store an integer preference before the game starts (KEY=VALUE); repeatable")
+      ->allow_extra_args(false);
+  std::vector<std::string> screenshots;
+  cli.add_option("--screenshot", screenshots,
+                 "Headless: at simulated time T draw the frame into a PNG file (T=FILE.png); repeatable")
       ->allow_extra_args(false);
 
   try {
@@ -88,6 +93,15 @@ int main(int argc, char** argv) {
     options.prefs.emplace_back(key, static_cast<int>(value));
   }
 
-  if (!headless) return UsageError(cli, "this build has no window front-end yet; run with --headless");
+  for (const std::string& s : screenshots) {
+    std::string error;
+    auto request = app::ParseScreenshot(s, error);
+    if (!request) return UsageError(cli, "--screenshot '" + s + "': " + error);
+    if (request->time > seconds) return UsageError(cli, "--screenshot '" + s + "': the run ends before that time");
+    options.screenshots.push_back(*request);
+  }
+  if (!headless && !screenshots.empty()) return UsageError(cli, "--screenshot needs --headless");
+
+  if (!headless) return app::RunWindow(options, cli.count("--seconds") > 0);
   return app::RunHeadless(options);
 }
