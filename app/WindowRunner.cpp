@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "app/Trace.h"
@@ -108,6 +109,9 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
     std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps)));
   }
   engine.Quit();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  eng::Log::Info("window closed after " + std::to_string(engine.FrameCount()) + " frames in " +
+                 std::to_string(elapsed) + " s");
   trace.Detach();
   return 0;
 }
