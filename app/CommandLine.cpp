@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/Driving.h"
+#include "app/Screenshot.h"
 #include "platform/data/Asset.h"
 #include "platform/data/FieldCodec.h"
 
@@ -76,7 +77,7 @@ struct Parser {
   CommandLine result;
   HeadlessOptions options;
   std::string dataDir = CROWDRUN_DEFAULT_DATA_DIR, saveDir;
-  std::vector<std::string> prefs;
+  std::vector<std::string> prefs, screenshots;
 
   // Scripted actions of a headless run (app/Driving.h), each repeatable: name, help, parser.
   struct ScriptOption {
@@ -104,6 +105,9 @@ struct Parser {
     cli.add_flag("--agree", options.agree, "Press the consent screen's agree control half a second in");
     cli.add_flag("--trace", options.trace, "Print one JSON line per event, log line, scene change and service request");
     cli.add_option("--pref", prefs, "Store an integer preference before the game starts (KEY=VALUE); repeatable")
+        ->allow_extra_args(false);
+    cli.add_option("--screenshot", screenshots,
+                   "Headless: at simulated time T draw the frame into a PNG file (T=FILE.png); repeatable")
         ->allow_extra_args(false);
     for (ScriptOption& o : scriptOptions) cli.add_option(o.name, o.values, o.help)->allow_extra_args(false);
   }
@@ -135,6 +139,15 @@ struct Parser {
       for (const std::string& value : o.values)
         if (std::string err = o.parse(value, options.script); !err.empty())
           return Usage(std::string(o.name) + " '" + eng::Clip(value) + "': " + err);
+    for (const std::string& text : screenshots) {
+      std::string error;
+      auto request = ParseScreenshot(text, error);
+      if (!request) return Usage("--screenshot '" + eng::Clip(text) + "': " + error);
+      if (request->time > options.seconds) return Usage("--screenshot '" + eng::Clip(text) + "': the run ends before that time");
+      options.screenshots.push_back(*request);
+    }
+    if (!result.headless && !screenshots.empty()) return Usage("--screenshot needs --headless");
+    result.secondsGiven = cli.count("--seconds") > 0;
     if (options.script.LastTime() > options.seconds)
       return Usage("a scripted action comes after the end of the run (--seconds " + std::to_string(options.seconds) + ")");
     result.options = options;

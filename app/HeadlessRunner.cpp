@@ -38,6 +38,7 @@ int RunHeadless(const HeadlessOptions& options) {
   config.saveDir = options.saveDir;
   config.seed = options.seed;
   config.registerTypes = game::RegisterGameTypes;
+  config.screenSize = {kHeadlessScreenWidth, kHeadlessScreenHeight};
   eng::Engine engine(config);
 
   auto service = std::make_unique<eng::RecordingComplianceService>();
@@ -54,6 +55,7 @@ int RunHeadless(const HeadlessOptions& options) {
   const long frames = std::lround(options.seconds / kFrameTime);
   const long agreeFrame = std::lround(0.5 / kFrameTime);
   std::optional<eng::Vec2> agreeAt;
+  bool failed = false;  // a picture that was asked for could not be written
   for (long frame = 1; frame <= frames; ++frame) {
     if (options.agree && frame == agreeFrame) {
       agreeAt = FindControl(engine, "OnClickAgree");
@@ -63,6 +65,13 @@ int RunHeadless(const HeadlessOptions& options) {
     if (agreeAt && frame == agreeFrame + 1) engine.Pointer().PushUp(*agreeAt);
     engine.Step(kFrameTime);
     driver.Run();
+    for (const ScreenshotRequest& shot : options.screenshots) {
+      std::string error;
+      if (ScreenshotFrame(shot.time, kFrameTime) == frame && !SaveScreenshot(engine, shot.file, error)) {
+        eng::Log::Error("--screenshot: " + error);
+        failed = true;
+      }
+    }
   }
   engine.Quit();
 
@@ -73,7 +82,7 @@ int RunHeadless(const HeadlessOptions& options) {
   result["activeScene"] = engine.ActiveScene() ? engine.ActiveScene()->Name() : "";
   trace.Write({{"result", result}});
   trace.Detach();
-  return 0;
+  return failed ? 1 : 0;
 }
 
 }  // namespace app

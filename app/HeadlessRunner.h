@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Driving.h"
+#include "app/Screenshot.h"
 
 namespace app {
 
@@ -22,7 +23,11 @@ struct HeadlessOptions {
   bool trace = false;
   std::vector<std::pair<std::string, int>> prefs;  // stored before the game starts
   DriveScript script;  // taps, holds, calls and snapshots at set times
+  std::vector<ScreenshotRequest> screenshots;       // pictures of the frame at given times
 };
+
+// The headless screen: a phone held upright, in pixels.
+inline constexpr float kHeadlessScreenWidth = 540, kHeadlessScreenHeight = 960;
 
 // Runs the game and returns the process exit code.
 int RunHeadless(const HeadlessOptions& options);
