@@ -42,7 +42,10 @@ void SetSceneRecursive(Entity& e, Scene* scene) {
 }  // namespace
 
 Engine::Engine(EngineConfig config)
-    : dataDir_(std::move(config.dataDir)), screenSize_(config.screenSize), rng_(config.seed) {
+    : dataDir_(std::move(config.dataDir)),
+      saveDir_(std::move(config.saveDir)),
+      screenSize_(config.screenSize),
+      rng_(config.seed) {
   previous_ = g_current;
   g_current = this;
   for (auto& reset : ClassStateResets()) reset();
@@ -50,8 +53,8 @@ Engine::Engine(EngineConfig config)
   for (auto& m : modules_) m->RegisterTypes(types_);
   if (config.registerTypes) config.registerTypes(types_);
   assets_ = std::make_unique<AssetStore>(dataDir_, types_);
-  prefs_ = config.saveDir.empty() ? std::make_unique<PreferenceStore>()
-                                  : std::make_unique<PreferenceStore>(config.saveDir / "prefs.json");
+  prefs_ = saveDir_.empty() ? std::make_unique<PreferenceStore>()
+                            : std::make_unique<PreferenceStore>(saveDir_ / "prefs.json");
   compliance_ = std::make_unique<RecordingComplianceService>();
   persistent_ = std::make_unique<Scene>("Persistent", -1);
   persistent_->loaded_ = true;
