@@ -156,13 +156,16 @@ TEST_F(PhysicsTest, CollidersOnChildrenWithoutABodyBecomePartsOfTheNearestBodyAb
 struct SweepCase {
   const char* name;
   eng::CollisionDetectionMode mode;
+  bool capsuleOffCentre;  // a capsule whose centre is off the body's origin instead of a ball
   bool passesThrough;
 };
 
 const SweepCase kSweepCases[] = {
-    {"DiscreteTunnels", eng::CollisionDetectionMode::Discrete, true},
-    {"ContinuousStops", eng::CollisionDetectionMode::Continuous, false},
-    {"ContinuousSpeculativeStops", eng::CollisionDetectionMode::ContinuousSpeculative, false},
+    {"DiscreteTunnels", eng::CollisionDetectionMode::Discrete, false, true},
+    {"ContinuousStops", eng::CollisionDetectionMode::Continuous, false, false},
+    {"ContinuousSpeculativeStops", eng::CollisionDetectionMode::ContinuousSpeculative, false, false},
+    {"DiscreteCapsuleOffCentreTunnels", eng::CollisionDetectionMode::Discrete, true, true},
+    {"ContinuousCapsuleOffCentreStops", eng::CollisionDetectionMode::Continuous, true, false},
 };
 
 class SweepTest : public PhysicsTest, public ::testing::WithParamInterface<SweepCase> {};
@@ -170,8 +173,16 @@ class SweepTest : public PhysicsTest, public ::testing::WithParamInterface<Sweep
 TEST_P(SweepTest, AFastSmallBallAgainstAThinWallTunnelsOnlyWithDiscreteDetection) {
   physics->SetGravity({0, 0, 0});
   Block("Wall", {0, 0, 5}, {4, 4, 0.1f}, BodyKind::None);
-  eng::Entity* shot = Ball("Shot", {0, 0, 0}, 0.05f, BodyKind::Dynamic);
-  BodyOf(shot)->SetDetectionMode(GetParam().mode);
+  eng::Entity* shot = Make("Shot", {0, 0, 0});
+  if (GetParam().capsuleOffCentre) {
+    auto* capsule = shot->AddComponent<eng::CapsuleCollider>();
+    capsule->SetRadius(0.05f);
+    capsule->SetHeight(0.3f);
+    capsule->SetCenter({0, 0.5f, 0});
+  } else {
+    shot->AddComponent<eng::SphereCollider>()->SetRadius(0.05f);
+  }
+  shot->AddComponent<eng::RigidBody>()->SetDetectionMode(GetParam().mode);
   BodyOf(shot)->SetVelocity({0, 0, 200});  // 3.3 units a step
   Frames(10);
   EXPECT_EQ(shot->GetTransform().Position().z > 5, GetParam().passesThrough) << shot->GetTransform().Position();
