@@ -1,8 +1,12 @@
 // Physics benchmarks: one frame (one fixed step with its contact pass) of 200 capsules and 20
 // triggers, either dynamic capsules standing in formation on a floor or kinematic capsules
-// carried through the triggers by writing their transforms, as a running crowd is.
+// carried through the triggers by writing their transforms, as a running crowd is. Each reports
+// the heap allocations of a frame, counted at malloc because Bullet allocates through malloc, not
+// through operator new.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,18 @@
 #include "platform/core/Engine.h"
 #include "platform/physics/Bodies.h"
 #include "platform/physics/PhysicsModule.h"
+
+namespace {
+std::atomic<long> g_mallocs{0};
+}
+
+// Every malloc of the program passes through here (operator new included, since the frame
+// benchmark's replacement calls malloc); glibc's own allocator does the work.
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* malloc(std::size_t size) {
+  g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(size);
+}
 
 namespace {
 
@@ -62,20 +78,25 @@ Crowd MakeCrowd(bool kinematic) {
 
 void BM_FormationStanding(benchmark::State& state) {
   Crowd crowd = MakeCrowd(false);
+  const long before = g_mallocs.load();
   for (auto _ : state) crowd.engine->Step(1.0f / 60);
-  state.counters["steps"] = double(crowd.engine->GetModule<eng::PhysicsModule>().StepCount());
+  state.counters["allocs_per_frame"] = double(g_mallocs.load() - before) / double(state.iterations());
 }
 BENCHMARK(BM_FormationStanding)->Unit(benchmark::kMillisecond);
 
 void BM_CrowdRunningThroughTriggers(benchmark::State& state) {
   Crowd crowd = MakeCrowd(true);
-  HookCounter::heard = 0;
   float z = 0;
-  for (auto _ : state) {
+  auto frame = [&] {
     z = z > 200 ? 0 : z + 0.1f;
     crowd.root->GetTransform().SetLocalPosition({0, 0, z});
     crowd.engine->Step(1.0f / 60);
-  }
+  };
+  for (int i = 0; i < 2100; ++i) frame();  // one lap first: every buffer reaches its size
+  HookCounter::heard = 0;
+  const long before = g_mallocs.load();
+  for (auto _ : state) frame();
+  state.counters["allocs_per_frame"] = double(g_mallocs.load() - before) / double(state.iterations());
   state.counters["hooks_per_step"] = double(HookCounter::heard) / double(state.iterations());
 }
 BENCHMARK(BM_CrowdRunningThroughTriggers)->Unit(benchmark::kMillisecond);

@@ -527,12 +527,11 @@ class PhysicsWorld {
     return {c->owner, c->collider->trigger_};
   }
 
-  // The touching pairs after a step, sorted.
-  std::vector<Contact> FindContacts() {
+  // The touching pairs after a step, sorted, into `found`.
+  void FindContacts() {
     world.updateAabbs();
     world.computeOverlappingPairs();
-    std::vector<Contact> found;
-    std::vector<std::pair<Collider*, Collider*>> touching;
+    found.clear();
     btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) {
       auto* a = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
@@ -563,12 +562,12 @@ class PhysicsWorld {
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end(), [](const Contact& x, const Contact& y) { return x.SameKey(y); }),
                 found.end());
-    return found;
   }
 
-  // Compares the pairs with the last step's: one event per pair, in pair order.
-  std::vector<Event> Diff(std::vector<Contact>& now) {
-    std::vector<Event> events;
+  // Compares the pairs found with the last step's into `events`: one per pair, in pair order.
+  void Diff() {
+    const std::vector<Contact>& now = found;
+    events.clear();
     size_t i = 0, j = 0;
     while (i < contacts.size() || j < now.size()) {
       if (j == now.size() || (i < contacts.size() && contacts[i] < now[j])) {
@@ -580,8 +579,7 @@ class PhysicsWorld {
         ++i;
       }
     }
-    contacts = std::move(now);
-    return events;
+    contacts.swap(found);  // the buffers swap roles, so a steady step allocates nothing
   }
 
   static void DeliverTo(Collider& self, Collider& other, const Event& event) {
@@ -604,7 +602,7 @@ class PhysicsWorld {
     }
   }
 
-  void Deliver(const std::vector<Event>& events) {
+  void Deliver() {
     delivering = true;
     for (const Event& e : events) {
       Collider* a = e.contact.a.Get();
@@ -614,6 +612,7 @@ class PhysicsWorld {
       DeliverTo(*b, *a, e);
     }
     delivering = false;
+    if (pending.empty()) return;
     std::vector<Ref<Component>> waiting = std::move(pending);
     pending.clear();
     for (auto& ref : waiting)
@@ -626,8 +625,9 @@ class PhysicsWorld {
     ++steps;
     WriteBack();
     PushPlacements();
-    std::vector<Contact> now = FindContacts();
-    Deliver(Diff(now));
+    FindContacts();
+    Diff();
+    Deliver();
   }
 
   // ---- queries
@@ -674,6 +674,9 @@ class PhysicsWorld {
   std::vector<std::unique_ptr<ColliderRec>> colliders;  // in the order they joined
   std::vector<std::unique_ptr<BodyRec>> bodies;         // in the order they joined
   std::vector<Contact> contacts;                        // touching after the last step, sorted
+  std::vector<Contact> found;                           // touching after this step (kept for reuse)
+  std::vector<std::pair<Collider*, Collider*>> touching;  // one Bullet pair's collider pairs
+  std::vector<Event> events;                            // this step's events
   std::vector<Ref<Component>> pending;                  // joins and leaves asked for during a delivery
   bool delivering = false;
   bool topologyDirty = false;
