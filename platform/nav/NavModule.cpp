@@ -35,8 +35,9 @@ constexpr float kArriveTolerance = 0.05f;
 constexpr float kMovedTolerance = 1e-3f;
 // A destination this close to the current one is the same destination (no new path).
 constexpr float kSameDestination = 1e-3f;
-// Below this horizontal speed an agent does not turn.
-constexpr float kTurnMinSpeed = 0.1f;
+// Below this share of its top speed an agent does not turn, so the small corrections of its last
+// steps before arriving do not swing it round.
+constexpr float kTurnMinShare = 0.25f;
 constexpr int kQueryNodes = 2048;
 
 struct NavMeshFree {
@@ -499,7 +500,8 @@ struct NavModule::Impl {
   // Turns the entity about the world up toward its horizontal motion, at the agent's angular speed.
   static void Turn(const NavAgent& a, Transform& t, Vec3 velocity, float dt) {
     const float step = Sane(a.angularSpeed, 0.0f, 1e6f) * dt;
-    if (step <= 0 || velocity.x * velocity.x + velocity.z * velocity.z < kTurnMinSpeed * kTurnMinSpeed) return;
+    const float minSpeed = std::max(kTurnMinShare * Sane(a.speed, 0.0f, 1000.0f), 1e-3f);
+    if (step <= 0 || velocity.x * velocity.x + velocity.z * velocity.z < minSpeed * minSpeed) return;
     constexpr float kDegrees = 57.29577951f;
     const float want = std::atan2(velocity.x, velocity.z) * kDegrees;
     const Vec3 forward = t.Forward();
