@@ -13,7 +13,7 @@ struct CommandLine {
   std::optional<HeadlessOptions> options;  // set when the game is to run
   bool headless = false;
   int exitCode = 0;    // without options: 0 after --help, 2 for a usage error
-  std::string output;  // without options: the help (for stdout) or the error and usage (for stderr)
+  std::string output;  // without options: the help (for stdout) or the error line (for stderr)
 };
 
 // Reads the options and checks their values; touches no file.
