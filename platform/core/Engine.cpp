@@ -31,7 +31,10 @@ double EngineTimeNow() { return g_current ? g_current->Time() : 0.0; }
 struct EntityAccess {
   static std::vector<std::unique_ptr<Entity>>& Children(Entity& e) { return e.children_; }
   static void SetScene(Entity& e, Scene* s) { e.scene_ = s; }
-  static void SetParent(Entity& e, Entity* p) { e.parent_ = p; }
+  static void SetParent(Entity& e, Entity* p) {
+    e.parent_ = p;
+    e.transform_.Changed(true);
+  }
 };
 
 namespace {
