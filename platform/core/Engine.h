@@ -22,11 +22,13 @@
 //      InputStage (the canvas gives controls their presses)
 //   3. start: OnStarted of components enabled since the last start stage
 //   4. every module's PhysicsStage (physics steps and contact callbacks)
-//   5. per-frame: OnFrame of live components, in the order they were enabled
+//   5. per-frame: OnFrame of live components, in the order they were enabled (a type without its
+//      own OnFrame costs nothing here: its components leave the frame list at their first call)
 //   6. timed sequences and delayed calls
 //   7. every module's AnimationStage (tweens, animators, effects)
 //   8. scene loads and unloads requested so far complete, in the order they were asked for
-//   9. end-of-frame destroys; afterwards every Ref to a destroyed object reads empty
+//   9. end-of-frame destroys; afterwards every Ref to a destroyed object reads empty; the live
+//      lists of the component types drop the entries of components that stopped being live
 #pragma once
 
 #include <cstdint>
@@ -37,9 +39,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Entity.h"
+#include "platform/core/LiveList.h"
 #include "platform/core/Module.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Scheduler.h"
@@ -139,6 +144,16 @@ class Engine {
     return out;
   }
 
+  // The live components whose dynamic type is exactly T (see LiveList.h); cheap enough for every
+  // frame. The list is made the first time it is asked for or a T becomes live, and stays.
+  template <class T>
+  LiveView<T> Live() {
+    return LiveView<T>(LiveListOf(typeid(T)));
+  }
+  LiveList& LiveListOf(std::type_index type);
+  // Components in the per-frame list right now (those whose type has a per-frame step, once known).
+  size_t FrameStepCount() const;
+
   // ---- scenes
   const std::vector<BuildEntry>& BuildList() const { return buildList_; }
   int BuildIndexOf(std::string_view name) const;  // -1 when the name is not on the build list
@@ -230,7 +245,10 @@ class Engine {
   void MarkSubtreeDying(Entity& e);
   void SyncComponent(Component& c);
   void AddToFrameList(Component& c);
-  void RemoveFromFrameList(Component& c);
+  void RemoveFromLists(Component& c);
+  void AddToLiveList(Component& c);
+  void RemoveFromLiveList(Component& c);
+  void CompactLiveLists();
   void RunStartStage();
   void RunFrameStage();
   void CollectComponents(Entity& e, std::vector<Component*>& out);
@@ -255,6 +273,7 @@ class Engine {
   std::vector<PendingSceneOp> sceneOps_;
   std::function<void(const Scene&, bool)> sceneObserver_;
 
+  std::unordered_map<std::type_index, std::unique_ptr<LiveList>> liveLists_;
   std::vector<Component*> frameList_;
   bool frameListHoles_ = false;
   std::vector<Component*> startList_;
