@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/services/Log.h"
@@ -45,7 +47,10 @@ void SetSceneRecursive(Entity& e, Scene* scene) {
 }  // namespace
 
 Engine::Engine(EngineConfig config)
-    : dataDir_(std::move(config.dataDir)), screenSize_(config.screenSize), rng_(config.seed) {
+    : dataDir_(std::move(config.dataDir)),
+      screenSize_(config.screenSize),
+      sceneReads_(config.sceneReads),
+      rng_(config.seed) {
   previous_ = g_current;
   g_current = this;
   for (auto& reset : ClassStateResets()) reset();
@@ -568,13 +573,20 @@ void Engine::CompleteSceneOps() {
   if (sceneOps_.empty()) return;
   std::vector<PendingSceneOp> ops;
   ops.swap(sceneOps_);  // operations asked for while these complete wait for the next frame
+  size_t completed = 0;
   for (auto& op : ops) {
+    if (sceneReads_ == SceneReadMode::Poll && op.parsed.valid() &&
+        op.parsed.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      break;  // this one and the ones after it wait for a later frame, in order
+    ++completed;
     switch (op.kind) {
       case PendingSceneOp::Kind::LoadInPlace: CompleteLoad(op, true); break;
       case PendingSceneOp::Kind::LoadAdditive: CompleteLoad(op, false); break;
       case PendingSceneOp::Kind::Unload: CompleteUnload(op); break;
     }
   }
+  sceneOps_.insert(sceneOps_.begin(), std::make_move_iterator(ops.begin() + static_cast<std::ptrdiff_t>(completed)),
+                   std::make_move_iterator(ops.end()));
 }
 
 void Engine::CompleteLoad(PendingSceneOp& op, bool inPlace) {

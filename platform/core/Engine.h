@@ -26,7 +26,8 @@
 //      own OnFrame costs nothing here: its components leave the frame list at their first call)
 //   6. timed sequences and delayed calls
 //   7. every module's AnimationStage (tweens, animators, effects)
-//   8. scene loads and unloads requested so far complete, in the order they were asked for
+//   8. scene loads and unloads requested so far complete, in the order they were asked for (in
+//      the poll mode, up to the first load whose file is still being read)
 //   9. end-of-frame destroys; afterwards every Ref to a destroyed object reads empty; the live
 //      lists of the component types drop the entries of components that stopped being live
 #pragma once
@@ -73,6 +74,16 @@ struct InstantiateOptions {
   bool active = true;
 };
 
+// How the scene stage treats a scene file that its worker thread is still reading.
+enum class SceneReadMode {
+  // The stage waits for the read, so a load completes in the first scene stage after it was asked
+  // for: repeatable frame by frame (tests and fixed-step headless runs).
+  Wait,
+  // The stage only looks: an unfinished read (and every scene operation asked for after it) is
+  // left for a later frame, so the main thread never blocks on a file (the window mode).
+  Poll,
+};
+
 struct EngineConfig {
   std::filesystem::path dataDir = "data";
   std::filesystem::path saveDir;  // empty: preferences are kept in memory only
@@ -80,6 +91,7 @@ struct EngineConfig {
   // Registers the game's types; the engine's own (canvas and so on) are registered first.
   std::function<void(TypeRegistry&)> registerTypes;
   Vec2 screenSize{1080, 1920};
+  SceneReadMode sceneReads = SceneReadMode::Wait;
 };
 
 // Runs for every engine that is made, before anything else: the game hooks its class-level state
@@ -169,7 +181,8 @@ class Engine {
   AsyncOp LoadSceneInPlace(int buildIndex);
   // Adds the named scene. Its file is read and parsed on a background thread while the frame goes
   // on; its entities are made on the main thread in the next scene stage (this frame's, or the next
-  // frame's when asked for between frames or during the scene stage). A name that is not on the
+  // frame's when asked for between frames or during the scene stage; with SceneReadMode::Poll, the
+  // first scene stage that finds the read finished). A name that is not on the
   // build list, or a file that cannot be read or built, fails the operation with one error line.
   AsyncOp LoadSceneAdditive(std::string_view name);
   AsyncOp UnloadScene(int buildIndex);
@@ -257,6 +270,7 @@ class Engine {
 
   std::filesystem::path dataDir_;
   Vec2 screenSize_;
+  SceneReadMode sceneReads_;
   TypeRegistry types_;
   std::unique_ptr<AssetStore> assets_;
   std::unique_ptr<PreferenceStore> prefs_;
