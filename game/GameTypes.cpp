@@ -10,6 +10,8 @@
 #include "game/core/SceneController.h"
 #include "game/core/StartUiManage.h"
 #include "game/pooling/PoolingSystem.h"
+#include "game/shop/ShopItem.h"
+#include "game/shop/ShopManager.h"
 #include "platform/data/TypeRegistry.h"
 
 namespace game {
@@ -25,6 +27,8 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   InitManager::Register(types);
   GameScene::Register(types);
   PoolingSystem::Register(types);
+  ShopManager::Register(types);
+  ShopItem::Register(types);
 }
 
 }  // namespace game
