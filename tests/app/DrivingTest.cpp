@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/Driving.h"
 #include "app/Snapshot.h"
 #include "platform/core/Engine.h"
@@ -123,6 +124,34 @@ TEST(DriveScriptTest, CommandLineTextsAreReadOrRefusedWithAReason) {
   EXPECT_DOUBLE_EQ(script.LastTime(), 9);
   ASSERT_EQ(app::ParseTap("9=UI/Canvas", script), "");
   EXPECT_GT(script.LastTime(), 9);  // its release comes a frame later
+}
+
+TEST(DriveScriptTest, TheCommandLineTakesRepeatedActionsAndRefusesABadOrLateOneAsAUsageError) {
+  auto parse = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "crowdrun");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    return app::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  };
+  const app::CommandLine good = parse({"--headless", "--seconds", "12", "--tap", "1=UI/Canvas/A", "--tap", "2=UI/Canvas/B",
+                                       "--hold", "3-4=UI/Canvas/A", "--call", "5=Boot/Managers/LevelManager:LoadNextLevel",
+                                       "--snapshot", "12=/tmp/s.json"});
+  ASSERT_TRUE(good.options) << good.output;
+  EXPECT_EQ(good.options->script.taps.size(), 2u);
+  EXPECT_EQ(good.options->script.holds.size(), 1u);
+  EXPECT_EQ(good.options->script.calls.size(), 1u);
+  EXPECT_EQ(good.options->script.snapshots.size(), 1u);
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--tap", "soon=UI/Canvas/A"}, {"--hold", "4-3=UI/Canvas/A"}, {"--call", "1=Boot/Managers"},
+           {"--snapshot", "11=/tmp/s.json"}, {"--tap", "10=UI/Canvas/A"}}) {  // a tap's release would come after 10 s
+    std::vector<std::string> args = {"--headless", "--seconds", "10"};
+    args.insert(args.end(), bad.begin(), bad.end());
+    const app::CommandLine line = parse(args);
+    EXPECT_FALSE(line.options) << bad[1];
+    EXPECT_EQ(line.exitCode, 2) << bad[1];
+    EXPECT_NE(line.output.find(bad[0] == "--snapshot" || bad[1] == "10=UI/Canvas/A" ? "after the end" : bad[0]), std::string::npos)
+        << line.output;
+  }
 }
 
 TEST_F(DrivingTest, ATapPressesTheRectangleThroughThePointerAndAHoldReleasesAtItsTime) {
