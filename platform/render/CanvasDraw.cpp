@@ -17,7 +17,7 @@ struct CanvasView {
 
 // The rectangle of an area in screen pixels: top-left corner and size.
 void ScreenRect(const CanvasView& view, const RectArea& area, Vec2& min, Vec2& size) {
-  const RectArea::Rect r = area.CanvasRect();
+  const RectArea::Rect r = CanvasPlacement(area, view.screen).Bounds();
   min = view.canvas.CanvasToScreen({r.center.x - r.size.x / 2, r.center.y + r.size.y / 2}, view.screen);
   size = r.size * view.scale;
 }
