@@ -35,8 +35,11 @@ void DrawEntity(const CanvasView& view, const Entity& e, std::vector<CanvasItem>
         item.color = image->color;
         item.color.a *= alpha;
         item.sprite = image->sprite;
-        item.fill = image->filled ? std::clamp(image->fillAmount, 0.0f, 1.0f) : 1.0f;
-        if (item.color.a > 0 && item.fill > 0) out.push_back(item);
+        const float fill = image->filled ? std::clamp(image->fillAmount, 0.0f, 1.0f) : 1.0f;
+        CanvasItem shown = item;
+        shown.size.x *= fill;  // filled from the left
+        shown.uvMax.x = fill;
+        if (shown.color.a > 0 && fill > 0) out.push_back(shown);
       }
       if (const Label* label = e.Get<Label>(); label && label->IsActiveAndEnabled() && !label->text.empty()) {
         CanvasItem text;

@@ -93,10 +93,14 @@ TEST_F(CanvasDrawTest, FilledImagesShowTheirAmountClampedAndPlainImagesShowWhole
                          {"name": "Over", "components": [{"type": "RectArea"}, {"type": "Image", "sprite": "bar", "filled": true, "fillAmount": 1.5}]},
                          {"name": "Under", "components": [{"type": "RectArea"}, {"type": "Image", "sprite": "bar", "filled": true, "fillAmount": -0.5}]},
                          {"name": "Plain", "components": [{"type": "RectArea"}, {"type": "Image", "sprite": "bar", "fillAmount": 0.3}]})"));
-  std::vector<float> fills;
-  for (const auto& item : Items())
-    if (item.kind == eng::CanvasItem::Kind::Image) fills.push_back(item.fill);
-  EXPECT_EQ(fills, (std::vector<float>{0.25f, 1.0f, 1.0f})) << "the empty one is left out";
+  std::vector<float> widths, shown;  // on screen, and of the picture
+  for (const auto& item : Items()) {
+    EXPECT_EQ(item.kind, eng::CanvasItem::Kind::Image);
+    widths.push_back(item.size.x);
+    shown.push_back(item.uvMax.x - item.uvMin.x);
+  }
+  EXPECT_EQ(widths, (std::vector<float>{12.5f, 50, 50})) << "100 units at half scale; the empty one is left out";
+  EXPECT_EQ(shown, (std::vector<float>{0.25f, 1, 1}));
 }
 
 TEST_F(CanvasDrawTest, GroupAlphaMultipliesDownTheTreeAndHidesAtZero) {
