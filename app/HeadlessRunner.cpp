@@ -1,5 +1,6 @@
 // The headless runner: boots the consent scene, steps fixed frames, presses controls through the
-// pointer as a finger would, and reports the final state as one JSON line.
+// pointer as a finger would, runs the scripted actions between frames, and reports the final state
+// as one JSON line.
 #include "app/HeadlessRunner.h"
 
 #include <cmath>
@@ -49,6 +50,8 @@ int RunHeadless(const HeadlessOptions& options) {
   for (const auto& [key, value] : options.prefs) engine.Prefs().SetInt(key, value);
 
   engine.LoadSceneInPlace(0);
+  Driver driver(engine, options.script);
+  driver.Run();
   const long frames = std::lround(options.seconds / kFrameTime);
   const long agreeFrame = std::lround(0.5 / kFrameTime);
   std::optional<eng::Vec2> agreeAt;
@@ -61,6 +64,7 @@ int RunHeadless(const HeadlessOptions& options) {
     }
     if (agreeAt && frame == agreeFrame + 1) engine.Pointer().PushUp(*agreeAt);
     engine.Step(kFrameTime);
+    driver.Run();
     for (const ScreenshotRequest& shot : options.screenshots) {
       std::string error;
       if (ScreenshotFrame(shot.time, kFrameTime) == frame && !SaveScreenshot(engine, shot.file, error)) {

@@ -37,7 +37,7 @@ eng::OverlayTexts Texts() {
 
 }  // namespace
 
-int RunWindow(const HeadlessOptions& options, bool timed) {
+int RunWindow(const HeadlessOptions& options) {
   using Clock = std::chrono::steady_clock;
   eng::EngineConfig config;
   config.dataDir = options.dataDir;
@@ -99,7 +99,7 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
     const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, kLongestFrame);
     last = now;
     engine.Step(dt);
-    if (timed && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) running = false;
+    if (options.secondsGiven && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) running = false;
 
     eng::BuildFrame(engine, engine.ScreenSize(), list);
     overlay.AppendDraw(list, engine.ScreenSize());

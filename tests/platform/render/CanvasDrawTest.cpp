@@ -42,8 +42,8 @@ std::string CanvasJson(const std::string& name, int sortOrder, const std::string
 }
 // A 200 x 200 square at (x, y) with an image of `color` and a control (so it takes presses).
 std::string Square(const std::string& name, int x, int y, const std::string& color, const std::string& more = "") {
-  return R"({"name": ")" + name + R"(", "components": [{"type": "RectArea", "position": [)" + std::to_string(x) + ", " +
-         std::to_string(y) + R"(], "size": [200, 200]}, {"type": "Image", "color": ")" + color +
+  return R"({"name": ")" + name + R"(", "position": [)" + std::to_string(x) + ", " + std::to_string(y) +
+         R"(, 0], "components": [{"type": "RectArea", "size": [200, 200]}, {"type": "Image", "color": ")" + color +
          R"("}, {"type": "Control"})" + more + "]}";
 }
 
@@ -67,7 +67,7 @@ TEST_F(CanvasDrawTest, TheTopmostItemUnderAPointIsTheControlTheFingerGets) {
   Open(CanvasJson("Top", 5, Square("High", 150, 0, "#0000ff")) + "," +
        CanvasJson("Bottom", 0,
                   Square("First", 0, 0, "#ff0000") + "," + Square("Second", 100, 0, "#00ff00") + "," +
-                      R"({"name": "Parent", "components": [{"type": "RectArea", "position": [-150, 0], "size": [200, 200]},
+                      R"({"name": "Parent", "position": [-150, 0, 0], "components": [{"type": "RectArea", "size": [200, 200]},
                           {"type": "Image"}, {"type": "Control"}],
                           "children": [)" +
                       Square("Child", -50, 0, "#ffff00") + "]}"));
@@ -87,20 +87,48 @@ TEST_F(CanvasDrawTest, TheTopmostItemUnderAPointIsTheControlTheFingerGets) {
   }
 }
 
-TEST_F(CanvasDrawTest, FilledImagesShowTheirAmountClampedAndPlainImagesShowWhole) {
+TEST_F(CanvasDrawTest, FilledImagesShowTheirPartOfThePictureWhereItIsShown) {
+  // 100 x 100 units at the centre: 50 x 50 pixels from (245, 455).
+  auto image = [](const std::string& fields) {
+    return R"({"name": "I", "components": [{"type": "RectArea"}, {"type": "Image", "sprite": "bar")" + fields + "}]}";
+  };
   Open(CanvasJson("Canvas", 0,
-                  R"({"name": "Q", "components": [{"type": "RectArea"}, {"type": "Image", "sprite": "bar", "filled": true, "fillAmount": 0.25}]},
-                         {"name": "Over", "components": [{"type": "RectArea"}, {"type": "Image", "sprite": "bar", "filled": true, "fillAmount": 1.5}]},
-                         {"name": "Under", "components": [{"type": "RectArea"}, {"type": "Image", "sprite": "bar", "filled": true, "fillAmount": -0.5}]},
-                         {"name": "Plain", "components": [{"type": "RectArea"}, {"type": "Image", "sprite": "bar", "fillAmount": 0.3}]})"));
-  std::vector<float> widths, shown;  // on screen, and of the picture
-  for (const auto& item : Items()) {
-    EXPECT_EQ(item.kind, eng::CanvasItem::Kind::Image);
-    widths.push_back(item.size.x);
-    shown.push_back(item.uvMax.x - item.uvMin.x);
+                  image(R"(, "filled": true, "fillAmount": 0.25)") + "," +
+                      image(R"(, "filled": true, "fillAmount": 0.5, "fillOrigin": "Right")") + "," +
+                      image(R"(, "filled": true, "fillAmount": 0.2, "fillMethod": "Vertical", "fillOrigin": "Bottom")") + "," +
+                      image(R"(, "filled": true, "fillAmount": 0)") + "," + image(R"(, "fillAmount": 0.3)") + "," +
+                      R"({"name": "Raw", "components": [{"type": "RectArea"}, {"type": "RawImage", "texture": "photo"}]})"));
+  struct Shown {
+    Vec2 min, size, uvMin, uvMax;
+    std::string picture;
+  };
+  const std::vector<Shown> expected = {
+      {{245, 455}, {12.5f, 50}, {0, 0}, {0.25f, 1}, "bar"},      // from the left
+      {{270, 455}, {25, 50}, {0.5f, 0}, {1, 1}, "bar"},          // from the right
+      {{245, 495}, {50, 10}, {0, 0.8f}, {1, 1}, "bar"},          // from the bottom: the picture's bottom rows
+      {{245, 455}, {50, 50}, {0, 0}, {1, 1}, "bar"},             // not filled: whole (the empty one is left out)
+      {{245, 455}, {50, 50}, {0, 0}, {1, 1}, "photo"}};          // raw image: whole
+  const auto items = Items();
+  ASSERT_EQ(items.size(), expected.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(items[i].kind, eng::CanvasItem::Kind::Image);
+    EXPECT_EQ(items[i].sprite, expected[i].picture);
+    EXPECT_TRUE(eng::ApproxEqual(items[i].min, expected[i].min)) << items[i].min;
+    EXPECT_TRUE(eng::ApproxEqual(items[i].size, expected[i].size)) << items[i].size;
+    EXPECT_TRUE(eng::ApproxEqual(items[i].uvMin, expected[i].uvMin)) << items[i].uvMin;
+    EXPECT_TRUE(eng::ApproxEqual(items[i].uvMax, expected[i].uvMax)) << items[i].uvMax;
   }
-  EXPECT_EQ(widths, (std::vector<float>{12.5f, 50, 50})) << "100 units at half scale; the empty one is left out";
-  EXPECT_EQ(shown, (std::vector<float>{0.25f, 1, 1}));
+}
+
+TEST_F(CanvasDrawTest, LocalScaleSizesRectanglesAndTheirText) {
+  Open(CanvasJson("Canvas", 0, R"({"name": "Big", "scale": [2, 2, 1], "components": [{"type": "RectArea"},
+      {"type": "Image"}, {"type": "Label", "text": "3", "fontSize": 40}]})"));
+  const auto items = Items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_TRUE(eng::ApproxEqual(items[0].size, Vec2{100, 100})) << items[0].size;
+  EXPECT_TRUE(eng::ApproxEqual(items[0].min, Vec2{220, 430})) << items[0].min;
+  EXPECT_NEAR(items[1].fontPixels, 40, 1e-4f);
 }
 
 TEST_F(CanvasDrawTest, GroupAlphaMultipliesDownTheTreeAndHidesAtZero) {
