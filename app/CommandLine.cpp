@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/Driving.h"
+#include "app/Screenshot.h"
 #include "platform/data/Asset.h"
 #include "platform/data/FieldCodec.h"
 
@@ -76,8 +77,7 @@ struct Parser {
   CommandLine result;
   HeadlessOptions options;
   std::string dataDir = CROWDRUN_DEFAULT_DATA_DIR, saveDir;
-  std::vector<std::string> prefs;
-  std::vector<std::string> screenshots;
+  std::vector<std::string> prefs, screenshots;
 
   // Scripted actions of a headless run (app/Driving.h), each repeatable: name, help, parser.
   struct ScriptOption {
@@ -106,10 +106,10 @@ struct Parser {
     cli.add_flag("--trace", options.trace, "Print one JSON line per event, log line, scene change and service request");
     cli.add_option("--pref", prefs, "Store an integer preference before the game starts (KEY=VALUE); repeatable")
         ->allow_extra_args(false);
-    for (ScriptOption& o : scriptOptions) cli.add_option(o.name, o.values, o.help)->allow_extra_args(false);
     cli.add_option("--screenshot", screenshots,
-                   "Headless: at T draw the frame into a PNG file of the screen's size (T=FILE.png); repeatable")
+                   "Headless: at simulated time T draw the frame into a PNG file (T=FILE.png); repeatable")
         ->allow_extra_args(false);
+    for (ScriptOption& o : scriptOptions) cli.add_option(o.name, o.values, o.help)->allow_extra_args(false);
   }
 
   CommandLine Usage(const std::string& message) {
@@ -139,15 +139,15 @@ struct Parser {
       for (const std::string& value : o.values)
         if (std::string err = o.parse(value, options.script); !err.empty())
           return Usage(std::string(o.name) + " '" + eng::Clip(value) + "': " + err);
-    for (const std::string& value : screenshots) {
-      std::string err;
-      auto shot = ParseScreenshot(value, err);
-      if (!shot) return Usage("--screenshot '" + eng::Clip(value) + "': " + err);
-      if (shot->time > options.seconds) return Usage("--screenshot '" + eng::Clip(value) + "': the run ends before then");
-      options.screenshots.push_back(*shot);
+    for (const std::string& text : screenshots) {
+      std::string error;
+      auto request = ParseScreenshot(text, error);
+      if (!request) return Usage("--screenshot '" + eng::Clip(text) + "': " + error);
+      if (request->time > options.seconds) return Usage("--screenshot '" + eng::Clip(text) + "': the run ends before that time");
+      options.screenshots.push_back(*request);
     }
-    if (!options.screenshots.empty() && !result.headless) return Usage("--screenshot needs --headless");
-    options.secondsGiven = cli.count("--seconds") > 0;
+    if (!result.headless && !screenshots.empty()) return Usage("--screenshot needs --headless");
+    result.secondsGiven = cli.count("--seconds") > 0;
     if (options.script.LastTime() > options.seconds)
       return Usage("a scripted action comes after the end of the run (--seconds " + std::to_string(options.seconds) + ")");
     result.options = options;
@@ -181,7 +181,8 @@ std::string PrepareFolders(HeadlessOptions& options) {
   for (const ScreenshotRequest& shot : options.screenshots) {
     const std::filesystem::path folder = shot.file.parent_path().empty() ? "." : shot.file.parent_path();
     if (!std::filesystem::is_directory(folder, ec))
-      return "--screenshot " + eng::Clip(shot.file.string()) + ": no folder " + eng::Clip(folder.string()) + " to write it into";
+      return "--screenshot " + eng::Clip(shot.file.string()) + ": no folder " + eng::Clip(folder.string()) +
+             " to write it into";
   }
   return {};
 }

@@ -12,6 +12,7 @@ namespace app {
 struct CommandLine {
   std::optional<HeadlessOptions> options;  // set when the game is to run
   bool headless = false;
+  bool secondsGiven = false;  // --seconds was given (the window mode then ends after that long)
   int exitCode = 0;    // without options: 0 after --help, 2 for a usage error
   std::string output;  // without options: the help (for stdout) or the error and usage (for stderr)
 };
@@ -20,7 +21,8 @@ struct CommandLine {
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // Checks the folders of parsed options: the data folder has a build list, the save folder exists
-// or can be made. Returns an empty string or the usage error (never throws).
+// or can be made, and each screenshot's folder exists. Returns an empty string or the usage error
+// (never throws).
 std::string PrepareFolders(HeadlessOptions& options);
 
 // The usage text, for a usage error found after parsing.

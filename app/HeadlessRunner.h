@@ -23,8 +23,7 @@ struct HeadlessOptions {
   bool trace = false;
   std::vector<std::pair<std::string, int>> prefs;  // stored before the game starts
   DriveScript script;  // taps, holds, calls and snapshots at set times
-  std::vector<ScreenshotRequest> screenshots;  // pictures of the frame at set times
-  bool secondsGiven = false;  // --seconds was given: the window mode ends after that long too
+  std::vector<ScreenshotRequest> screenshots;       // pictures of the frame at given times
 };
 
 // The headless screen: a phone held upright, in pixels.

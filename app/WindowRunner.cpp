@@ -39,7 +39,7 @@ eng::OverlayTexts Texts() {
 
 }  // namespace
 
-int RunWindow(const HeadlessOptions& options) {
+int RunWindow(const HeadlessOptions& options, bool timed) {
   using Clock = std::chrono::steady_clock;
   eng::EngineConfig config;
   config.dataDir = options.dataDir;
@@ -104,7 +104,7 @@ int RunWindow(const HeadlessOptions& options) {
     last = now;
     engine.Step(dt);
     driver.Run();
-    if (options.secondsGiven && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) running = false;
+    if (timed && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) running = false;
 
     eng::BuildFrame(engine, engine.ScreenSize(), list);
     overlay.AppendDraw(list, engine.ScreenSize());

@@ -6,9 +6,8 @@
 
 namespace app {
 
-// Runs until the window is closed or Escape is pressed, or, when --seconds was given
-// (options.secondsGiven), until options.seconds of real time have passed. Returns the process
-// exit code.
-int RunWindow(const HeadlessOptions& options);
+// Runs until the window is closed or Escape is pressed, or, when `timed`, until options.seconds
+// of real time have passed. Returns the process exit code.
+int RunWindow(const HeadlessOptions& options, bool timed);
 
 }  // namespace app

@@ -21,6 +21,6 @@ int main(int argc, char** argv) {
     return line.exitCode;
   }
   if (const std::string problem = app::PrepareFolders(*line.options); !problem.empty()) return UsageError(problem);
-  if (!line.headless) return app::RunWindow(*line.options);
+  if (!line.headless) return app::RunWindow(*line.options, line.secondsGiven);
   return app::RunHeadless(*line.options);
 }
