@@ -38,7 +38,9 @@ TEST(ScreenshotTest, ValuesAreATimeAndAPngFile) {
     std::string error;
     const auto request = app::ParseScreenshot(c.text, error);
     EXPECT_EQ(request.has_value(), c.ok) << error;
-    if (!c.ok) EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+    }
   }
 }
 
