@@ -179,6 +179,12 @@ std::string PrepareFolders(HeadlessOptions& options) {
   if (ec || !std::filesystem::is_directory(options.saveDir, ec))
     return "--save-dir " + eng::Clip(options.saveDir.string()) + ": cannot use it as a folder" +
            (ec ? " (" + ec.message() + ")" : "");
+  for (const ScreenshotRequest& shot : options.screenshots) {
+    const std::filesystem::path folder = shot.file.parent_path().empty() ? "." : shot.file.parent_path();
+    if (!std::filesystem::is_directory(folder, ec))
+      return "--screenshot " + eng::Clip(shot.file.string()) + ": no folder " + eng::Clip(folder.string()) +
+             " to write it into";
+  }
   return {};
 }
 
