@@ -186,7 +186,9 @@ class Engine {
   ComplianceService& Compliance() { return *compliance_; }
   void SetCompliance(std::unique_ptr<ComplianceService> service) { compliance_ = std::move(service); }
   Scheduler& Sequences() { return scheduler_; }
+  // The screen in pixels (the window's drawing area, or the headless runner's picture size).
   Vec2 ScreenSize() const { return screenSize_; }
+  void SetScreenSize(Vec2 size) { screenSize_ = size; }
   const std::filesystem::path& DataDir() const { return dataDir_; }
   // Where the player's saves go; empty when nothing is saved.
   const std::filesystem::path& SaveDir() const { return saveDir_; }
@@ -228,7 +230,8 @@ class Engine {
   void ApplyHierarchyChange(const std::vector<Component*>& touched);
   void AttachRoot(std::unique_ptr<Entity> root, Scene& scene);
   Scene& SceneForNewEntities();
-  void DestroyHooks(Entity& e);
+  void DestroyHooks(const std::vector<Entity*>& roots);
+  void MarkSubtreeDying(Entity& e);
   void SyncComponent(Component& c);
   void AddToFrameList(Component& c);
   void RemoveFromFrameList(Component& c);
