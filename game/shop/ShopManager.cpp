@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "game/pooling/PoolingSystem.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/services/AtomicFile.h"
 #include "platform/services/Log.h"
@@ -150,6 +151,11 @@ void ShopManager::AddCostToItem(const std::string& itemName, int amountToAdd) {
   unsaved_ = true;
 }
 
+void ShopManager::CreateItemFromPool(const std::string& itemName) {
+  PoolingSystem* pool = PoolingSystem::Instance();
+  if (!pool || !pool->InstantiateAPS(itemName)) eng::Log::Info("Bu isimde bir Item Pool'da yok!");
+}
+
 void ShopManager::OnCreated() { LoadItems(); }
 
 void ShopManager::OnQuit() { SaveItems(); }
@@ -164,7 +170,8 @@ void ShopManager::Register(eng::TypeRegistry& types) {
       .Operation("SaveItems", &ShopManager::SaveItems)
       .Operation("AddItem", static_cast<void (ShopManager::*)(const std::string&)>(&ShopManager::AddItem))
       .Operation("BuyItem", &ShopManager::BuyItem)
-      .Operation("RemoveItem", &ShopManager::RemoveItem);
+      .Operation("RemoveItem", &ShopManager::RemoveItem)
+      .Operation("CreateItemFromPool", &ShopManager::CreateItemFromPool);
 }
 
 }  // namespace game

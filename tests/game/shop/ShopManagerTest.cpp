@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 
+#include "game/pooling/PoolingSystem.h"
 #include "game/shop/ShopItem.h"
 #include "support/EngineFixture.h"
 
@@ -341,6 +342,33 @@ TEST_F(ShopManagerTest, TheOneArgumentOperationsCanBeCalledByName) {
   shop.itemDB.list.clear();
   EXPECT_TRUE(shop.CallOperation("LoadItems"));
   EXPECT_EQ(shop.itemDB.list.size(), 3u);
+}
+
+TEST_F(ShopManagerTest, AnItemIsTakenFromThePoolByItsNameAndAMissingOneIsLogged) {
+  data.Write("templates/SwordRow.json", R"({"entity": {"name": "SwordRow"}})");
+  ShopManager& shop = StartShop();
+  log.Clear();
+  shop.CreateItemFromPool("Sword");  // no pool yet
+  auto* pool = engine->CreateEntity("PoolingSystem")->AddComponent<game::PoolingSystem>();
+  game::SourceObjects entry;
+  entry.ID = "Sword";
+  std::string error;
+  entry.SourceTemplate = engine->Assets().Load<eng::Template>("SwordRow", error);
+  ASSERT_TRUE(entry.SourceTemplate) << error;
+  entry.MinNumberOfObject = 1;
+  entry.AllowGrow = false;
+  entry.AutoDestroy = false;
+  pool->SourceObjects.push_back(entry);
+  StepFrames(*engine, 1);
+  ASSERT_EQ(pool->SourceObjects[0].clones.size(), 1u);
+  EXPECT_FALSE(pool->SourceObjects[0].clones[0]->ActiveSelf());
+
+  EXPECT_TRUE(shop.CallOperation("CreateItemFromPool", std::string("Sword")));
+  EXPECT_TRUE(pool->SourceObjects[0].clones[0]->ActiveSelf());
+  shop.CreateItemFromPool("Sword");   // the one copy is in use and may not grow
+  shop.CreateItemFromPool("Shield");  // no such entry
+  EXPECT_THAT(log.Infos(), ElementsAre("Bu isimde bir Item Pool'da yok!", "Bu isimde bir Item Pool'da yok!",
+                                       "Bu isimde bir Item Pool'da yok!"));
 }
 
 TEST(ShopBootTest, TheBootSceneHoldsTheShopWithTheStartingList) {
