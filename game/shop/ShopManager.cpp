@@ -165,7 +165,14 @@ void ShopManager::OnDestroyed() {
 }
 
 void ShopManager::Register(eng::TypeRegistry& types) {
+  types.AddRecordType<ItemEntry>("ItemEntry")
+      .Property("itemName", &ItemEntry::NameText, &ItemEntry::SetNameText)
+      .Field("price", &ItemEntry::price)
+      .Field("hasBought", &ItemEntry::hasBought);
+  types.AddRecordType<ItemDatabase>("ItemDatabase").Field("list", &ItemDatabase::list);
+  // itemDB is shown (in snapshots, say) but comes from the item file: loading replaces what a scene sets.
   types.AddComponentType<ShopManager>("ShopManager")
+      .Field("itemDB", &ShopManager::itemDB)
       .Operation("LoadItems", &ShopManager::LoadItems)
       .Operation("SaveItems", &ShopManager::SaveItems)
       .Operation("AddItem", static_cast<void (ShopManager::*)(const std::string&)>(&ShopManager::AddItem))
