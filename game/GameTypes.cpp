@@ -11,6 +11,8 @@
 #include "game/core/StartUiManage.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
+#include "game/util/GameAnalyticsInitialize.h"
+#include "game/util/TransformProvider.h"
 #include "game/pooling/PoolingSystem.h"
 #include "platform/data/TypeRegistry.h"
 
@@ -28,6 +30,8 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   GameScene::Register(types);
   ShopManager::Register(types);
   ShopItem::Register(types);
+  TransformProvider::Register(types);
+  types.AddComponentType<GameAnalyticsInitialize>("GameAnalyticsInitialize");
   PoolingSystem::Register(types);
 }
 
