@@ -9,11 +9,11 @@
 #include "game/core/Managers.h"
 #include "game/core/SceneController.h"
 #include "game/core/StartUiManage.h"
+#include "game/pooling/PoolingSystem.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
 #include "game/util/GameAnalyticsInitialize.h"
 #include "game/util/TransformProvider.h"
-#include "game/pooling/PoolingSystem.h"
 #include "platform/data/TypeRegistry.h"
 
 namespace game {
@@ -28,11 +28,11 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   StartUiManage::Register(types);
   InitManager::Register(types);
   GameScene::Register(types);
+  PoolingSystem::Register(types);
   ShopManager::Register(types);
   ShopItem::Register(types);
   TransformProvider::Register(types);
   types.AddComponentType<GameAnalyticsInitialize>("GameAnalyticsInitialize");
-  PoolingSystem::Register(types);
 }
 
 }  // namespace game
