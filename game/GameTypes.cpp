@@ -12,6 +12,8 @@
 #include "game/pooling/PoolingSystem.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
+#include "game/util/GameAnalyticsInitialize.h"
+#include "game/util/TransformProvider.h"
 #include "platform/data/TypeRegistry.h"
 
 namespace game {
@@ -29,6 +31,8 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   PoolingSystem::Register(types);
   ShopManager::Register(types);
   ShopItem::Register(types);
+  TransformProvider::Register(types);
+  types.AddComponentType<GameAnalyticsInitialize>("GameAnalyticsInitialize");
 }
 
 }  // namespace game

@@ -14,6 +14,12 @@ struct ItemEntry {
   int price = 0;
   bool hasBought = false;
 
+  // The name as scene files and snapshots show it, which know no "no name": an empty text.
+  std::string NameText() const { return itemName.value_or(""); }
+  void SetNameText(std::string text) {
+    itemName = text.empty() ? std::nullopt : std::optional<std::string>(std::move(text));
+  }
+
   bool operator==(const ItemEntry&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "game/pooling/PoolingSystem.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/services/AtomicFile.h"
 #include "platform/services/Log.h"
@@ -150,6 +151,11 @@ void ShopManager::AddCostToItem(const std::string& itemName, int amountToAdd) {
   unsaved_ = true;
 }
 
+void ShopManager::CreateItemFromPool(const std::string& itemName) {
+  PoolingSystem* pool = PoolingSystem::Instance();
+  if (!pool || !pool->InstantiateAPS(itemName)) eng::Log::Info("Bu isimde bir Item Pool'da yok!");
+}
+
 void ShopManager::OnCreated() { LoadItems(); }
 
 void ShopManager::OnQuit() { SaveItems(); }
@@ -159,12 +165,20 @@ void ShopManager::OnDestroyed() {
 }
 
 void ShopManager::Register(eng::TypeRegistry& types) {
+  types.AddRecordType<ItemEntry>("ItemEntry")
+      .Property("itemName", &ItemEntry::NameText, &ItemEntry::SetNameText)
+      .Field("price", &ItemEntry::price)
+      .Field("hasBought", &ItemEntry::hasBought);
+  types.AddRecordType<ItemDatabase>("ItemDatabase").Field("list", &ItemDatabase::list);
+  // itemDB is shown (in snapshots, say) but comes from the item file: loading replaces what a scene sets.
   types.AddComponentType<ShopManager>("ShopManager")
+      .Field("itemDB", &ShopManager::itemDB)
       .Operation("LoadItems", &ShopManager::LoadItems)
       .Operation("SaveItems", &ShopManager::SaveItems)
       .Operation("AddItem", static_cast<void (ShopManager::*)(const std::string&)>(&ShopManager::AddItem))
       .Operation("BuyItem", &ShopManager::BuyItem)
-      .Operation("RemoveItem", &ShopManager::RemoveItem);
+      .Operation("RemoveItem", &ShopManager::RemoveItem)
+      .Operation("CreateItemFromPool", &ShopManager::CreateItemFromPool);
 }
 
 }  // namespace game

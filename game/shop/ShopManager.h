@@ -49,6 +49,9 @@ class ShopManager : public ComponentSingleton<ShopManager> {
   // Adds `amountToAdd` (may be negative) to the first such entry's price, without saving; a sum
   // outside the int range is refused with an error line.
   void AddCostToItem(const std::string& itemName, int amountToAdd);
+  // Takes a copy from the object pool by the pool identifier `itemName`; logs
+  // "Bu isimde bir Item Pool'da yok!" when there is no pool or it gives nothing.
+  void CreateItemFromPool(const std::string& itemName);
 
   // The item file in the save folder, empty when the engine saves nothing; the starting list.
   std::filesystem::path ItemFile() const;
