@@ -714,8 +714,11 @@ Vec3 PhysicsModule::Gravity() const { return FromBt(world_->world.getGravity());
 void PhysicsModule::SetGravity(Vec3 gravity) {
   if (!Finite(gravity)) return;
   world_->world.setGravity(ToBt(gravity));
-  for (auto& b : world_->bodies)
-    if (!b->body->gravity_) b->rb->setGravity(btVector3(0, 0, 0));
+  // Bullet passes the new gravity only to awake bodies; every body of ours gets it.
+  for (auto& b : world_->bodies) {
+    b->rb->setGravity(b->body->gravity_ ? ToBt(gravity) : btVector3(0, 0, 0));
+    b->rb->activate(true);
+  }
 }
 uint64_t PhysicsModule::StepCount() const { return world_->steps; }
 

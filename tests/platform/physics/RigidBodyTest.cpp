@@ -191,6 +191,20 @@ TEST_P(SweepTest, AFastSmallBallAgainstAThinWallTunnelsOnlyWithDiscreteDetection
 INSTANTIATE_TEST_SUITE_P(Cases, SweepTest, ::testing::ValuesIn(kSweepCases),
                          [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
 
+TEST_F(PhysicsTest, AGrownColliderAndANewGravityReachABodyThatHasFallenAsleep) {
+  Floor();
+  eng::Entity* ball = Ball("Ball", {0, 0.5f, 0}, 0.5f, BodyKind::Dynamic);
+  Seconds(4);  // long enough to fall asleep on the floor
+  EXPECT_NEAR(ball->GetTransform().Position().y, 0.5f, 0.02f);
+  ball->Get<eng::SphereCollider>()->SetRadius(1);
+  Seconds(2);
+  EXPECT_NEAR(ball->GetTransform().Position().y, 1, 0.02f);
+  Seconds(4);
+  physics->SetGravity({0, 9.81f, 0});
+  Seconds(1);
+  EXPECT_GT(ball->GetTransform().Position().y, 3);
+}
+
 TEST_F(PhysicsTest, TheFixedStepRunsOncePerSixtiethOfASecondAndDropsTimeBeyondTheSubstepBound) {
   EXPECT_EQ(physics->StepCount(), 0u);
   engine->Step(1.0f / 30);
