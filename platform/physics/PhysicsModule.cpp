@@ -173,10 +173,10 @@ class PhysicsWorld {
     auto* rec = static_cast<ColliderRec*>(c.record_);
     BodyRec* part = rec->child >= 0 ? rec->owner : nullptr;
     Unbuild(*rec);
+    if (part) Rebuild(*part);  // without this shape, before the shape goes with the record
     c.record_ = nullptr;
     c.attached_.Reset();
     std::erase_if(colliders, [&](auto& r) { return r.get() == rec; });
-    if (part) Rebuild(*part);  // its compound must not keep the shape that goes with the record
   }
 
   void JoinBody(RigidBody& b) {
@@ -431,12 +431,14 @@ class PhysicsWorld {
           (c->object != nullptr) == c->Standalone())
         continue;
       Unbuild(*c);
+      if (c->shape) retired.push_back(std::move(c->shape));  // a body may still hold it
       BuildShape(*c, scale);
       if (c->Standalone()) AddStandalone(*c);
       else c->owner->dirty = true;
     }
     for (auto& b : bodies)
       if (b->dirty) Rebuild(*b);
+    retired.clear();
     PushPlacements();
   }
 
@@ -677,6 +679,7 @@ class PhysicsWorld {
   std::vector<Contact> found;                           // touching after this step (kept for reuse)
   std::vector<std::pair<Collider*, Collider*>> touching;  // one Bullet pair's collider pairs
   std::vector<Event> events;                            // this step's events
+  std::vector<std::unique_ptr<btCollisionShape>> retired;  // replaced shapes, until bodies let go
   std::vector<Ref<Component>> pending;                  // joins and leaves asked for during a delivery
   bool delivering = false;
   bool topologyDirty = false;
