@@ -11,6 +11,7 @@
 #include "game/core/StartUiManage.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
+#include "game/pooling/PoolingSystem.h"
 #include "platform/data/TypeRegistry.h"
 
 namespace game {
@@ -27,6 +28,7 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   GameScene::Register(types);
   ShopManager::Register(types);
   ShopItem::Register(types);
+  PoolingSystem::Register(types);
 }
 
 }  // namespace game

@@ -230,7 +230,8 @@ class Engine {
   void ApplyHierarchyChange(const std::vector<Component*>& touched);
   void AttachRoot(std::unique_ptr<Entity> root, Scene& scene);
   Scene& SceneForNewEntities();
-  void DestroyHooks(Entity& e);
+  void DestroyHooks(const std::vector<Entity*>& roots);
+  void MarkSubtreeDying(Entity& e);
   void SyncComponent(Component& c);
   void AddToFrameList(Component& c);
   void RemoveFromFrameList(Component& c);
