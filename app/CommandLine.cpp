@@ -114,7 +114,7 @@ struct Parser {
 
   CommandLine Usage(const std::string& message) {
     result.exitCode = 2;
-    result.output = "crowdrun: " + message + "\n\n" + cli.help();
+    result.output = "crowdrun: " + message + "\n";
     return result;
   }
 
