@@ -15,7 +15,9 @@ void InitManager::LoadMenuScene() { StartSequence(LoadMenuSceneCo()); }
 
 eng::Sequence InitManager::LoadMenuSceneCo() {
   co_await GetEngine().LoadSceneAdditive("UI");
-  if (LevelManager* levels = LevelManager::Instance()) levels->LoadLastLevel();
+  LevelManager* levels = LevelManager::Instance();
+  if (!levels) co_return;  // without a LevelManager the boot step ends here
+  levels->LoadLastLevel();
   GetEngine().Destroy(&GetEntity());
 }
 

@@ -21,8 +21,12 @@ void InputManager::OnTapHoldInput() {
 void InputManager::StartGame() {
   if (isStarted) return;
   isStarted = true;
-  if (GameManager* gm = GameManager::Instance()) gm->StartGame();
-  if (LevelManager* lm = LevelManager::Instance()) lm->StartLevel();
+  GameManager* gm = GameManager::Instance();
+  if (!gm) return;
+  gm->StartGame();
+  LevelManager* lm = LevelManager::Instance();
+  if (!lm) return;
+  lm->StartLevel();
 }
 
 void InputManager::ClearStartedOnSceneLoaded() { isStarted = false; }

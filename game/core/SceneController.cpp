@@ -16,7 +16,14 @@ void SceneController::LoadScene(std::string scene) {
 }
 
 eng::Sequence SceneController::LoadSceneCo(std::string sceneName) {
-  loadingInProgress = true;
+  // Clears the flag however the sequence ends: at its end, or stopped with its owner.
+  struct LoadingFlag {
+    eng::Ref<SceneController> owner;
+    explicit LoadingFlag(SceneController* c) : owner(c) { c->loadingInProgress = true; }
+    ~LoadingFlag() {
+      if (SceneController* c = owner.Get()) c->loadingInProgress = false;
+    }
+  } loading(this);
   co_await eng::WaitSeconds{2};
   eng::Engine& engine = GetEngine();
 
@@ -31,29 +38,17 @@ eng::Sequence SceneController::LoadSceneCo(std::string sceneName) {
     }
   }
 
-  if (engine.BuildIndexOf(sceneName) < 0) {
-    eng::Log::Error("SceneController: scene '" + sceneName + "' is not on the build list");
-    loadingInProgress = false;
-    co_return;
-  }
   OnSceneStartedLoading.Raise();
-  co_await engine.LoadSceneAdditive(sceneName);
-
-  eng::SceneRef scene = engine.LoadedSceneByName(sceneName);
-  if (!scene) {  // the file could not be loaded; the engine has logged why
-    loadingInProgress = false;
-    co_return;
-  }
+  // A name off the build list or a file that cannot be built fails here; the engine logs why.
+  const eng::SceneOpResult loaded = co_await engine.LoadSceneAdditive(sceneName);
+  const eng::SceneRef scene = loaded.scene;
+  if (loaded.failed || !scene) co_return;
   if (Contains(scene->Name(), "Level") || Contains(scene->Name(), "Test")) {
     engine.SetActiveScene(scene.Get());
     co_await eng::WaitSeconds{0.2f};
     OnSceneLoaded.Raise();
-    OnSceneInfo.Raise(scene, true);
-    loadingInProgress = false;
-  } else {
-    OnSceneInfo.Raise(scene, true);
-    loadingInProgress = false;
   }
+  OnSceneInfo.Raise(scene, true);
 }
 
 eng::Sequence SceneController::UnloadSceneCo(eng::SceneRef scene) {
@@ -75,7 +70,7 @@ int SceneController::GetScene(const std::string& name) const {
   const auto& list = GetEngine().BuildList();
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i].path.find(name) != std::string::npos) return static_cast<int>(i);
-  return 2;
+  return -1;
 }
 
 eng::Scene* SceneController::GetCurrentScene(const std::string& name) const {

@@ -30,6 +30,7 @@ class SceneController : public Singleton<SceneController> {
   Event<> OnSceneLoaded{"SceneController.OnSceneLoaded"};
   Event<> OnSceneUnLoaded{"SceneController.OnSceneUnLoaded"};
   SceneEvent OnSceneInfo{"SceneController.OnSceneInfo", {"scene", "loaded"}};
+  // True while the load sequence runs; cleared however it ends (also when it is stopped).
   bool loadingInProgress = false;
 
   bool LoadingInProgress() const { return loadingInProgress; }
@@ -41,7 +42,7 @@ class SceneController : public Singleton<SceneController> {
   // Unloads one loaded scene by name (does not look at loadingInProgress).
   void UnloadScene(std::string sceneName);
   eng::Sequence UnloadSceneCo(eng::SceneRef scene);
-  // Build index of the first build-list entry whose path contains `name`, or 2.
+  // Build index of the first build-list entry whose path contains `name`, or -1.
   int GetScene(const std::string& name) const;
   eng::Scene* GetCurrentScene(const std::string& name) const;
   eng::Scene* GetCurrentScene(int index) const;

@@ -36,6 +36,8 @@ void Component::CallLater(std::string_view operation, float delay) {
   engine.Sequences().CallLater(*this, std::string(operation), engine.Time() + delay);
 }
 
+void Component::CancelCall(std::string_view operation) { GetEngine().Sequences().CancelCalls(*this, operation); }
+
 void Component::RunLater(float delay, std::function<void()> action) {
   Engine& engine = GetEngine();
   engine.Sequences().RunLater(*this, engine.Time() + delay, std::move(action));

@@ -44,6 +44,8 @@ class Component : public Object {
 
   // Calls a registered operation of this component by name after `delay` seconds.
   void CallLater(std::string_view operation, float delay);
+  // Cancels every pending CallLater of `operation` on this component (one due later this frame too).
+  void CancelCall(std::string_view operation);
   // Runs an action after `delay` seconds; dropped if the component is destroyed first.
   void RunLater(float delay, std::function<void()> action);
   // Calls a registered operation by name now; false (with an error line) if there is no such one.

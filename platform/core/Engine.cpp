@@ -42,7 +42,10 @@ void SetSceneRecursive(Entity& e, Scene* scene) {
 }  // namespace
 
 Engine::Engine(EngineConfig config)
-    : dataDir_(std::move(config.dataDir)), screenSize_(config.screenSize), rng_(config.seed) {
+    : dataDir_(std::move(config.dataDir)),
+      saveDir_(std::move(config.saveDir)),
+      screenSize_(config.screenSize),
+      rng_(config.seed) {
   previous_ = g_current;
   g_current = this;
   for (auto& reset : ClassStateResets()) reset();
@@ -50,8 +53,8 @@ Engine::Engine(EngineConfig config)
   for (auto& m : modules_) m->RegisterTypes(types_);
   if (config.registerTypes) config.registerTypes(types_);
   assets_ = std::make_unique<AssetStore>(dataDir_, types_);
-  prefs_ = config.saveDir.empty() ? std::make_unique<PreferenceStore>()
-                                  : std::make_unique<PreferenceStore>(config.saveDir / "prefs.json");
+  prefs_ = saveDir_.empty() ? std::make_unique<PreferenceStore>()
+                            : std::make_unique<PreferenceStore>(saveDir_ / "prefs.json");
   compliance_ = std::make_unique<RecordingComplianceService>();
   persistent_ = std::make_unique<Scene>("Persistent", -1);
   persistent_->loaded_ = true;
@@ -77,43 +80,14 @@ Engine* Engine::CurrentOrNull() { return g_current; }
 // ---------------------------------------------------------------- build list
 
 void Engine::ReadBuildList() {
-  const std::string label = (dataDir_ / "build_list.json").generic_string();
-  ParsedFile pf = ReadJsonFile(dataDir_ / "build_list.json", label);
-  if (!pf.error.empty()) {
-    Log::Error(pf.error);
+  const std::filesystem::path file = dataDir_ / "build_list.json";
+  BuildListRead read = ReadBuildListFile(file, file.generic_string(), types_.FixedScenes());
+  if (!read.error.empty()) {
+    Log::Error(read.error);
     return;
   }
-  const auto& doc = pf.doc;
-  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
-    Log::Error(label + ": expected an object with a list \"scenes\"");
-    return;
-  }
-  std::vector<BuildEntry> entries;
-  for (size_t i = 0; i < doc["scenes"].size(); ++i) {
-    const auto& s = doc["scenes"][i];
-    const std::string where = label + ": scenes[" + std::to_string(i) + "]: ";
-    if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("path") ||
-        !s["path"].is_string()) {
-      Log::Error(where + "expected {\"name\": ..., \"path\": ...}");
-      return;
-    }
-    BuildEntry e{s["name"].get<std::string>(), s["path"].get<std::string>()};
-    std::filesystem::path p(e.path);
-    bool inside = !p.is_absolute() && !e.path.empty();
-    for (auto& part : p)
-      if (part == "..") inside = false;
-    if (!IsPlainName(e.name) || !inside || p.extension() != ".json") {
-      Log::Error(where + "scene '" + e.name + "' must have a plain name and a .json path inside the data folder");
-      return;
-    }
-    for (size_t j = 0; j < entries.size(); ++j)
-      if (entries[j].name == e.name) {
-        Log::Error(where + "scene '" + e.name + "' is already listed at scenes[" + std::to_string(j) + "]");
-        return;
-      }
-    entries.push_back(std::move(e));
-  }
-  buildList_ = std::move(entries);
+  buildList_.clear();
+  for (BuildListEntry& e : read.scenes) buildList_.push_back(BuildEntry{std::move(e.name), std::move(e.path)});
 }
 
 int Engine::BuildIndexOf(std::string_view name) const {
@@ -227,7 +201,7 @@ void Engine::SyncComponent(Component& c) {
 }
 
 void Engine::SetHierarchyFlags(Entity& e, bool parentActive, bool inLoadedScene, std::vector<Component*>& touched) {
-  const bool now = inLoadedScene && parentActive && e.activeSelf_;
+  const bool now = inLoadedScene && parentActive && e.activeSelf_ && !e.dying_;
   if (now != e.activeInHierarchy_) {
     e.activeInHierarchy_ = now;
     for (auto& c : e.components_) touched.push_back(c.get());
@@ -319,6 +293,10 @@ Entity* Engine::Instantiate(const Template& tmpl, Entity* parent, InstantiateOpt
 
 void Engine::KeepAcrossLoads(Entity* root) {
   if (!root || root->parent_ || !root->scene_ || root->scene_ == persistent_.get()) return;
+  if (root->dying_) {
+    Log::Error("cannot keep '" + root->Path() + "' across loads: it is being destroyed");
+    return;
+  }
   auto& roots = root->scene_->roots_;
   auto it = std::find_if(roots.begin(), roots.end(), [&](auto& r) { return r.get() == root; });
   if (it == roots.end()) return;
@@ -351,28 +329,38 @@ void Engine::MarkSubtreeDead(Entity& e) {
   e.MarkDead();
 }
 
-// Runs the hooks of a subtree that is going away: everything is disabled (and its sequences and
-// delayed calls stopped) first, then every created component gets OnDestroyed.
-void Engine::DestroyHooks(Entity& e) {
-  std::vector<Component*> touched;
-  SetHierarchyFlags(e, false, false, touched);
-  std::vector<Component*> all;
-  CollectComponents(e, all);
-  for (Component* c : all) {
-    scheduler_.StopOwnedBy(*c);
-    scheduler_.CancelCallsOwnedBy(*c);
-    SyncComponent(*c);
-  }
-  for (Component* c : all)
-    if (c->created_) c->OnDestroyed();
-  for (Component* c : all) {
-    scheduler_.StopOwnedBy(*c);  // a destroy hook may have started one
-    scheduler_.CancelCallsOwnedBy(*c);
+// Runs the hooks of subtrees that are going away. Every entity of them is marked dying before the
+// first hook runs, so no hook can move one out (or back into a live scene) or activate it again;
+// each subtree is walked from a snapshot of its components. Per subtree, everything is disabled
+// (and its sequences and delayed calls stopped) first, then every created component gets OnDestroyed.
+void Engine::DestroyHooks(const std::vector<Entity*>& roots) {
+  for (Entity* root : roots) MarkSubtreeDying(*root);
+  for (Entity* root : roots) {
+    std::vector<Component*> touched;
+    SetHierarchyFlags(*root, false, false, touched);
+    std::vector<Component*> all;
+    CollectComponents(*root, all);
+    for (Component* c : all) {
+      scheduler_.StopOwnedBy(*c);
+      scheduler_.CancelCallsOwnedBy(*c);
+      SyncComponent(*c);
+    }
+    for (Component* c : all)
+      if (c->created_) c->OnDestroyed();
+    for (Component* c : all) {
+      scheduler_.StopOwnedBy(*c);  // a destroy hook may have started one
+      scheduler_.CancelCallsOwnedBy(*c);
+    }
   }
 }
 
+void Engine::MarkSubtreeDying(Entity& e) {
+  e.dying_ = true;
+  for (auto& child : e.children_) MarkSubtreeDying(*child);
+}
+
 void Engine::DestroyNow(Entity& e) {
-  DestroyHooks(e);
+  DestroyHooks({&e});
   MarkSubtreeDead(e);
   auto& owner = e.parent_ ? e.parent_->children_ : e.scene_->roots_;
   auto it = std::find_if(owner.begin(), owner.end(), [&](auto& p) { return p.get() == &e; });
@@ -412,8 +400,10 @@ void Engine::ReleaseScenes() {
   std::vector<Scene*> scenes;
   for (auto& s : loaded_) scenes.push_back(s.get());
   scenes.push_back(persistent_.get());
+  std::vector<Entity*> roots;
   for (Scene* s : scenes)
-    for (size_t i = 0; i < s->roots_.size(); ++i) DestroyHooks(*s->roots_[i]);
+    for (auto& root : s->roots_) roots.push_back(root.get());
+  DestroyHooks(roots);
   for (Scene* s : scenes) {
     for (auto& root : s->roots_) MarkSubtreeDead(*root);
     s->MarkDead();
@@ -534,6 +524,7 @@ void Engine::CompleteLoad(PendingSceneOp& op, bool inPlace) {
 
   std::vector<Component*> touched;
   for (auto& root : scene.roots_) SetHierarchyFlags(*root, true, true, touched);
+  op.state->scene = &scene;
   ApplyHierarchyChange(touched);
   op.state->done = true;
 }
@@ -551,7 +542,9 @@ void Engine::UnloadNow(Scene& scene) {
   loaded_.erase(it);
   scene.loaded_ = false;
   if (active_ == &scene) active_ = loaded_.empty() ? nullptr : loaded_.front().get();
-  for (size_t i = 0; i < scene.roots_.size(); ++i) DestroyHooks(*scene.roots_[i]);
+  std::vector<Entity*> roots;
+  for (auto& root : scene.roots_) roots.push_back(root.get());
+  DestroyHooks(roots);
   for (auto& root : scene.roots_) MarkSubtreeDead(*root);
   if (sceneObserver_) sceneObserver_(scene, false);
   scene.MarkDead();

@@ -70,7 +70,7 @@ struct InstantiateOptions {
 
 struct EngineConfig {
   std::filesystem::path dataDir = "data";
-  std::filesystem::path saveDir;  // empty: preferences are kept in memory only
+  std::filesystem::path saveDir;  // empty: nothing is saved (preferences and the like live in memory only)
   uint64_t seed = 1;
   // Registers the game's types; the engine's own (canvas and so on) are registered first.
   std::function<void(TypeRegistry&)> registerTypes;
@@ -186,8 +186,12 @@ class Engine {
   ComplianceService& Compliance() { return *compliance_; }
   void SetCompliance(std::unique_ptr<ComplianceService> service) { compliance_ = std::move(service); }
   Scheduler& Sequences() { return scheduler_; }
+  // The screen in pixels (the window's drawing area, or the headless runner's picture size).
   Vec2 ScreenSize() const { return screenSize_; }
+  void SetScreenSize(Vec2 size) { screenSize_ = size; }
   const std::filesystem::path& DataDir() const { return dataDir_; }
+  // Where the player's saves go; empty when nothing is saved.
+  const std::filesystem::path& SaveDir() const { return saveDir_; }
 
   // ---- used by Entity and Component
   void OnComponentAttached(Component& c);
@@ -226,7 +230,8 @@ class Engine {
   void ApplyHierarchyChange(const std::vector<Component*>& touched);
   void AttachRoot(std::unique_ptr<Entity> root, Scene& scene);
   Scene& SceneForNewEntities();
-  void DestroyHooks(Entity& e);
+  void DestroyHooks(const std::vector<Entity*>& roots);
+  void MarkSubtreeDying(Entity& e);
   void SyncComponent(Component& c);
   void AddToFrameList(Component& c);
   void RemoveFromFrameList(Component& c);
@@ -237,6 +242,7 @@ class Engine {
   void ReleaseScenes();
 
   std::filesystem::path dataDir_;
+  std::filesystem::path saveDir_;
   Vec2 screenSize_;
   TypeRegistry types_;
   std::unique_ptr<AssetStore> assets_;

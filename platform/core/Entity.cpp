@@ -49,6 +49,11 @@ Entity* Entity::FindChild(std::string_view relativePath) const {
 
 void Entity::SetParent(Entity* parent, bool keepWorld) {
   if (parent == parent_) return;
+  if (dying_ || (parent && parent->dying_)) {
+    Log::Error("cannot move '" + Path() + "' under '" + (parent ? parent->Path() : std::string("/")) +
+               "': " + (dying_ ? "it" : "the new parent") + " is being destroyed");
+    return;
+  }
   for (const Entity* p = parent; p; p = p->parent_)
     if (p == this) {
       Log::Error("cannot make '" + Path() + "' a child of its own descendant '" + parent->Path() + "'");

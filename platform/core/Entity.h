@@ -34,8 +34,11 @@ class Entity : public Object {
   Entity* Parent() const { return parent_; }
   const std::vector<std::unique_ptr<Entity>>& Children() const { return children_; }
   Scene* GetScene() const { return scene_; }
+  // True while the hooks of its destruction (or of its scene's unload) run: it can no longer move.
+  bool IsDying() const { return dying_; }
   // Re-parents this entity (nullptr: a root of the parent's scene, or of the active scene).
-  // keepWorld keeps the world placement; otherwise the local values stay as they are.
+  // keepWorld keeps the world placement; otherwise the local values stay as they are. A dying
+  // entity, or a move under a dying one, is refused with an error line.
   void SetParent(Entity* parent, bool keepWorld = true);
   // The entity's path from its scene root, e.g. "/Canvas/AgreeForm".
   std::string Path() const;
@@ -113,6 +116,7 @@ class Entity : public Object {
   std::string name_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
+  bool dying_ = false;  // set on a whole subtree before any of its destruction hooks runs
   Transform transform_;
   Entity* parent_ = nullptr;
   Scene* scene_ = nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/core/Scene.h"
 #include "platform/services/Log.h"
 
 namespace eng {
@@ -84,6 +85,11 @@ void Scheduler::RunLater(Component& owner, double at, std::function<void()> acti
 void Scheduler::CancelCallsOwnedBy(const Component& owner) {
   for (auto& d : delayed_)
     if (d.ownerKey == &owner) d.done = true;
+}
+
+void Scheduler::CancelCalls(const Component& owner, std::string_view operation) {
+  for (auto& d : delayed_)
+    if (d.ownerKey == &owner && !d.action && d.operation == operation) d.done = true;
 }
 
 bool Scheduler::IsDue(const Running& r, double now) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -27,6 +28,8 @@ class Scheduler {
   void CallLater(Component& owner, std::string operation, double at);
   void RunLater(Component& owner, double at, std::function<void()> action);
   void CancelCallsOwnedBy(const Component& owner);
+  // Cancels the owner's pending delayed calls of one operation (by name).
+  void CancelCalls(const Component& owner, std::string_view operation);
 
   // Marks the start of a frame (the engine's frame count).
   void BeginFrame(uint64_t frame) { frame_ = frame; }

@@ -1,5 +1,5 @@
 // Timed sequences: C++20 coroutines owned by a component. A sequence runs on the main thread until
-// it waits (a number of seconds, an asynchronous scene operation, or another sequence) and is resumed
+// it waits (a number of seconds, an asynchronous scene operation (Scene.h), or another sequence) and is resumed
 // by the engine in the timed-sequence stage of a later frame. Stopping a sequence destroys its frame.
 #pragma once
 
@@ -9,24 +9,8 @@
 
 namespace eng {
 
-// Shared state of an asynchronous scene operation; done is set on the main thread when it completes.
-struct AsyncOpState {
-  bool done = false;
-  bool failed = false;
-};
-
-// Handle to an asynchronous scene operation. A sequence can co_await it.
-class AsyncOp {
- public:
-  AsyncOp() = default;
-  explicit AsyncOp(std::shared_ptr<AsyncOpState> state) : state_(std::move(state)) {}
-  bool IsDone() const { return !state_ || state_->done; }
-  bool Failed() const { return state_ && state_->failed; }
-  const std::shared_ptr<AsyncOpState>& State() const { return state_; }
-
- private:
-  std::shared_ptr<AsyncOpState> state_;
-};
+// Shared state of an asynchronous scene operation (Scene.h).
+struct AsyncOpState;
 
 // Shared between a running sequence, the scheduler and every SequenceRef to it.
 struct SequenceState {
@@ -113,16 +97,6 @@ struct WaitSecondsAwaiter {
   void await_resume() const noexcept {}
 };
 inline WaitSecondsAwaiter operator co_await(WaitSeconds w) { return {w.seconds}; }
-
-struct AsyncOpAwaiter {
-  std::shared_ptr<AsyncOpState> op;
-  bool await_ready() const noexcept { return !op || op->done; }
-  void await_suspend(Sequence::Handle h) const noexcept {
-    h.promise().wait = Wait{Wait::Kind::Operation, 0, op, nullptr};
-  }
-  void await_resume() const noexcept {}
-};
-inline AsyncOpAwaiter operator co_await(const AsyncOp& op) { return {op.State()}; }
 
 struct SequenceAwaiter {
   std::shared_ptr<SequenceState> other;

@@ -14,6 +14,14 @@ std::string Describe(const nlohmann::json& value) {
   return text;
 }
 
+std::string Clip(std::string_view text, size_t max) {
+  if (text.size() <= max) return std::string(text);
+  // Cut at a character boundary so the message stays valid UTF-8.
+  size_t cut = max;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::optional<int> IntValue(const nlohmann::json& v) {
   // JSON integers above the signed 64-bit range are stored unsigned; read each kind as itself.
   if (v.is_number_unsigned()) {

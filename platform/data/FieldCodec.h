@@ -20,18 +20,23 @@ namespace eng {
 
 class Asset;
 
-// What a codec needs while one file is read: how to resolve paths and names.
+// What a codec needs while one file is read: how to resolve paths and names. The record and enum
+// decoders take the context they decode with, so a copied context stays self-contained.
 struct ReadContext {
   std::function<Entity*(std::string_view path)> resolveEntity;
   // Loads (or finds cached) an asset of the given type by name; null with `error` set on failure.
   std::function<std::shared_ptr<Asset>(std::type_index type, std::string_view name, std::string& error)> loadAsset;
   // Decoders that need the type registry (records and enums).
-  std::function<std::string(const nlohmann::json&, void* record, std::type_index type)> decodeRecord;
+  std::function<std::string(const nlohmann::json&, void* record, std::type_index type, ReadContext& ctx)> decodeRecord;
   std::function<std::string(const nlohmann::json&, int& value, std::type_index type)> decodeEnum;
 };
 
 // Short description of a JSON value for messages: `42`, `"abc"`, `an object`.
 std::string Describe(const nlohmann::json& value);
+
+// Text from a file (a name, key or path) cut to a readable length for messages: at most `max`
+// bytes, with "..." and the full length when it was longer.
+std::string Clip(std::string_view text, size_t max = 80);
 
 // The value of a JSON integer that fits an int; nothing for other values or out-of-range ones.
 std::optional<int> IntValue(const nlohmann::json& value);
@@ -46,7 +51,7 @@ struct FieldCodec {
       if (err.empty()) out = static_cast<T>(raw);
       return err;
     } else {
-      return ctx.decodeRecord(v, &out, typeid(T));
+      return ctx.decodeRecord(v, &out, typeid(T), ctx);
     }
   }
 };
@@ -98,7 +103,7 @@ struct FieldCodec<Ref<Entity>> {
     }
     if (!v.is_string()) return "expected an entity path, got " + Describe(v);
     Entity* e = ctx.resolveEntity(v.get<std::string>());
-    if (!e) return "no entity at path '" + v.get<std::string>() + "'";
+    if (!e) return "no entity at path '" + Clip(v.get_ref<const std::string&>()) + "'";
     out = e;
     return {};
   }
@@ -116,7 +121,7 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
       return err;
     }
     T* c = entity->Get<T>();
-    if (!c) return "the entity at '" + v.get<std::string>() + "' has no component of the field's type";
+    if (!c) return "the entity at '" + Clip(v.get_ref<const std::string&>()) + "' has no component of the field's type";
     out = c;
     return {};
   }
@@ -135,7 +140,7 @@ struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Asset, 
     auto asset = ctx.loadAsset(typeid(T), v.get<std::string>(), err);
     if (!asset) return err;
     out = std::dynamic_pointer_cast<T>(asset);
-    if (!out) return "asset '" + v.get<std::string>() + "' is not of the field's type";
+    if (!out) return "asset '" + Clip(v.get_ref<const std::string&>()) + "' is not of the field's type";
     return {};
   }
 };

@@ -49,6 +49,9 @@ bool ClassInfo::IsA(const ClassInfo& other) const {
 }
 
 ClassInfo& TypeRegistry::Add(ClassInfo::Kind kind, std::string name, std::type_index type) {
+  if (Find(name)) throw std::logic_error("type registry: the name '" + name + "' is registered twice");
+  if (const ClassInfo* taken = Find(type))
+    throw std::logic_error("type registry: '" + name + "' names a type already registered as '" + taken->name + "'");
   auto info = std::make_unique<ClassInfo>();
   info->kind = kind;
   info->name = std::move(name);
@@ -58,6 +61,13 @@ ClassInfo& TypeRegistry::Add(ClassInfo::Kind kind, std::string name, std::type_i
   byType_[type] = &ref;
   classes_.push_back(std::move(info));
   return ref;
+}
+
+void TypeRegistry::AddEnum(std::type_index type, EnumInfo info) {
+  for (const auto& [known, existing] : enums_)
+    if (known == type || existing.name == info.name)
+      throw std::logic_error("type registry: the enum '" + info.name + "' is registered twice");
+  enums_.emplace(type, std::move(info));
 }
 
 const ClassInfo* TypeRegistry::Find(std::string_view name) const {

@@ -1,12 +1,16 @@
 // The registry of data-facing types: components, assets and plain records register their
 // designer-set fields by name (type-checked when a file sets them) and the operations that data
-// may call by name (controls, delayed calls, animation events). Enums register their value names.
+// may call by name (controls, delayed calls, animation events). Enums register their value names,
+// and the game names the scenes it needs at fixed places of the build list.
+// A registration mistake (a name or type registered twice, a base not registered yet) throws
+// std::logic_error at start-up, when the engine is made.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -75,8 +79,12 @@ class TypeRegistry {
   }
   template <class E>
   void AddEnumType(std::string name, std::vector<std::pair<std::string, int>> values) {
-    enums_[std::type_index(typeid(E))] = EnumInfo{std::move(name), std::move(values)};
+    AddEnum(std::type_index(typeid(E)), EnumInfo{std::move(name), std::move(values)});
   }
+
+  // A scene the game needs at a fixed build index (the build list is checked against these).
+  void FixSceneAt(int buildIndex, std::string name) { fixedScenes_.emplace_back(buildIndex, std::move(name)); }
+  const std::vector<std::pair<int, std::string>>& FixedScenes() const { return fixedScenes_; }
 
   const ClassInfo* Find(std::string_view name) const;
   const ClassInfo* Find(std::type_index type) const;
@@ -91,10 +99,12 @@ class TypeRegistry {
 
  private:
   ClassInfo& Add(ClassInfo::Kind kind, std::string name, std::type_index type);
+  void AddEnum(std::type_index type, EnumInfo info);
   std::vector<std::unique_ptr<ClassInfo>> classes_;
   std::map<std::string, ClassInfo*, std::less<>> byName_;
   std::map<std::type_index, ClassInfo*> byType_;
   std::map<std::type_index, EnumInfo> enums_;
+  std::vector<std::pair<int, std::string>> fixedScenes_;
 };
 
 template <class C>
@@ -102,11 +112,15 @@ class ClassBuilder {
  public:
   ClassBuilder(TypeRegistry& registry, ClassInfo& info) : registry_(registry), info_(info) {}
 
-  // Inherit the fields and operations of an already registered base class.
+  // Inherit the fields and operations of an already registered base class; throws
+  // std::logic_error when the base is not registered yet.
   template <class B>
   ClassBuilder& Base() {
     static_assert(std::is_base_of_v<B, C>);
     info_.base = registry_.Find(typeid(B));
+    if (!info_.base)
+      throw std::logic_error("type registry: '" + info_.name + "' names the base " + registry_.NameOf(typeid(B)) +
+                             ", which is not registered yet (register the base first)");
     return *this;
   }
 

@@ -1,5 +1,6 @@
 // The level-scene replacement: the order and timing of its events, dropped requests, the "Test"
-// redirect, scenes that are neither level nor test, and requests that cannot be carried out.
+// redirect, scenes that are neither level nor test, requests that cannot be carried out, and a
+// load sequence that is stopped before its end.
 #include "game/core/SceneController.h"
 
 #include <gtest/gtest.h>
@@ -88,16 +89,58 @@ TEST_F(SceneControllerTest, ASceneThatIsNeitherLevelNorTestIsLoadedButNotActivat
   EXPECT_FALSE(Scenes().loadingInProgress);
 }
 
-TEST_F(SceneControllerTest, ANameNotOnTheBuildListEndsTheLoadWithAnError) {
+TEST_F(SceneControllerTest, ANameNotOnTheBuildListAnnouncesTheLoadThenEndsItWithTheEnginesOneError) {
   Scenes().LoadScene("Level9");
   Seconds(3);
-  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"SceneController: scene 'Level9' is not on the build list"}));
+  EXPECT_EQ(events.Names(), (std::vector<std::string>{"SceneController.OnSceneStartedLoading"}));
+  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"scene load: 'Level9' is not on the build list"}));
   EXPECT_FALSE(Scenes().loadingInProgress);
-  EXPECT_EQ(events.Count("SceneController.OnSceneLoaded"), 0);
   Scenes().LoadScene("LevelA");  // the controller is not stuck
   Seconds(3);
   EXPECT_EQ(events.Count("SceneController.OnSceneLoaded"), 1);
 }
+
+TEST_F(SceneControllerTest, AFailedLoadOfANameAlreadyLoadedIsAFailureNotTheOldScene) {
+  Scenes().LoadScene("Menu");
+  Seconds(3);
+  data.WriteScene("Menu", "{not json");
+  events.raised.clear();
+  Scenes().LoadScene("Menu");
+  Seconds(3);
+  EXPECT_EQ(log.Errors().size(), 1u);
+  EXPECT_EQ(SceneInfos(), std::vector<std::string>{});
+  EXPECT_FALSE(Scenes().loadingInProgress);
+}
+
+// A load sequence stopped with its owner (deactivated while it waits) clears loadingInProgress, so
+// the next request is carried out.
+struct StopCase {
+  const char* name;
+  double stopAfter;  // seconds after the request: during the first wait, or during the last one
+};
+
+class StoppedLoadTest : public SceneControllerTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StoppedLoadTest, AStoppedLoadClearsTheFlagAndTheNextRequestIsCarriedOut) {
+  Scenes().LoadScene("LevelA");
+  Seconds(GetParam().stopAfter);
+  ASSERT_TRUE(Scenes().loadingInProgress);
+  Scenes().GetEntity().SetActiveSelf(false);
+  EXPECT_FALSE(Scenes().loadingInProgress);
+  Scenes().GetEntity().SetActiveSelf(true);
+  Seconds(3);
+  EXPECT_EQ(events.Count("SceneController.OnSceneLoaded"), 0);
+  Scenes().LoadScene("LevelB");
+  EXPECT_TRUE(Scenes().loadingInProgress);
+  Seconds(3);
+  EXPECT_EQ(events.Count("SceneController.OnSceneLoaded"), 1);
+  EXPECT_EQ(engine->ActiveScene()->Name(), "LevelB");
+  EXPECT_FALSE(Scenes().loadingInProgress);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoppedLoadTest,
+                         ::testing::Values(StopCase{"DuringTheFirstWait", 1.0}, StopCase{"BeforeTheAnnouncement", 2.1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneControllerTest, ASceneFileThatCannotBeBuiltEndsTheLoadWithTheEnginesOneError) {
   data.WriteScene("LevelB", R"({"entities": [{"name": "Crowd", "components": [{"type": "Soldierr"}]}]})");
@@ -126,7 +169,7 @@ TEST_F(SceneControllerTest, UnloadSceneAnnouncesItselfAndMakesTheFirstSceneActiv
 TEST_F(SceneControllerTest, LookupsByNameAndBuildIndex) {
   EXPECT_EQ(Scenes().GetScene("LevelB"), 1);
   EXPECT_EQ(Scenes().GetScene("scenes/Menu"), 3);
-  EXPECT_EQ(Scenes().GetScene("Nowhere"), 2);
+  EXPECT_EQ(Scenes().GetScene("Nowhere"), -1);  // a value no scene has
   Scenes().LoadScene("LevelB");
   Seconds(3);
   EXPECT_EQ(Scenes().GetCurrentScene("LevelB"), Scenes().GetCurrentScene(1));

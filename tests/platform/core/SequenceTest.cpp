@@ -565,3 +565,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Two operations by name, each writing its name and the frame into a shared list.
+class TwoOps : public eng::Component {
+ public:
+  Lines* out = nullptr;
+  std::string tag;
+  std::function<void()> onPing;
+  void Ping() {
+    out->push_back(At(tag + ".Ping"));
+    if (onPing) onPing();
+  }
+  void Pong() { out->push_back(At(tag + ".Pong")); }
+};
+
+TEST_F(SequenceTest, CancellingACallByNameDropsOnlyThatOperationOfThatComponent) {
+  engine->Types().AddComponentType<TwoOps>("TwoOps").Operation("Ping", &TwoOps::Ping).Operation("Pong", &TwoOps::Pong);
+  auto make = [&](const std::string& tag) {
+    auto* c = engine->CreateEntity(tag)->AddComponent<TwoOps>();
+    c->out = &events;
+    c->tag = tag;
+    return c;
+  };
+  TwoOps* a = make("A");
+  TwoOps* b = make("B");
+  a->CallLater("Ping", 0.5f);
+  a->CallLater("Ping", 1.0f);
+  a->CallLater("Pong", 0.5f);
+  b->CallLater("Ping", 0.5f);
+  a->RunLater(0.5f, [this] { events.push_back(At("A.action")); });
+  a->CancelCall("Ping");
+  a->CancelCall("Nothing");  // no such call: nothing happens
+  Frames(70);
+  EXPECT_EQ(events, (Lines{"A.Pong@30", "B.Ping@30", "A.action@30"}));
+
+  // A call that cancels its own operation stops the one due later in the same frame.
+  events.clear();
+  b->onPing = [b] { b->CancelCall("Ping"); };
+  b->CallLater("Ping", 0.1f);
+  b->CallLater("Ping", 0.1f);
+  b->CallLater("Ping", 0.2f);
+  Frames(30);
+  EXPECT_EQ(events, (Lines{"B.Ping@76"}));
+}
+
+}  // namespace
