@@ -623,7 +623,7 @@ bool NavAgent::SetDestination(Vec3 point) {
   destination_ = point;
   hasDestination_ = true;
   arrived_ = false;
-  if (waiting_) return true;
+  if (waiting_) return refusedBy_ == 0;  // kept for when it joins; false if its mesh refused it
   NavMesh* mesh = impl.MeshOf(handle_);
   if (!mesh) return false;
   if (stopped_) {
