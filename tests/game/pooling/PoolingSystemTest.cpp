@@ -252,7 +252,7 @@ TEST_F(PoolTest, GivingBackPutsTheCopyAtThePoolWithItsStartedScaleAndDeactivates
   EXPECT_FALSE(copy->ActiveSelf());
   EXPECT_TRUE(ApproxEqual(copy->GetTransform().Position(), poolEntity->GetTransform().Position()));
   EXPECT_TRUE(ApproxEqual(copy->GetTransform().Rotation(), poolEntity->GetTransform().Rotation()));
-  EXPECT_EQ(copy->Get<game::PoolObject>()->initScale, Vec3(3, 3, 3));
+  EXPECT_EQ(copy->Get<game::PoolObject>()->initScale, (Vec3{3, 3, 3}));
   EXPECT_TRUE(ApproxEqual(copy->GetTransform().LocalScale(), {3, 3, 3}));
   pool->DestroyAPS(copy);  // again: the same steps, no error
   EXPECT_FALSE(copy->ActiveSelf());
@@ -377,7 +377,7 @@ TEST_F(PoolTest, WithoutTheManagerRootAPoolObjectStaysUnwired) {
   copy->SetParent(stage);
   Frames(1);
   EXPECT_FALSE(copy->Get<game::PoolObject>()->HasRecordedScale());
-  EXPECT_EQ(copy->Get<game::PoolObject>()->initScale, Vec3(0, 0, 0));
+  EXPECT_EQ(copy->Get<game::PoolObject>()->initScale, (Vec3{0, 0, 0}));
   m.levels->StartLevel();
   m.levels->FinishLevel();
   EXPECT_EQ(copy->Parent(), stage);
