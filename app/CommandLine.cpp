@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/Driving.h"
+#include "app/Screenshot.h"
 #include "platform/data/Asset.h"
 #include "platform/data/FieldCodec.h"
 
@@ -75,7 +77,22 @@ struct Parser {
   CommandLine result;
   HeadlessOptions options;
   std::string dataDir = CROWDRUN_DEFAULT_DATA_DIR, saveDir;
-  std::vector<std::string> prefs;
+  std::vector<std::string> prefs, screenshots;
+
+  // Scripted actions of a headless run (app/Driving.h), each repeatable: name, help, parser.
+  struct ScriptOption {
+    const char* name;
+    const char* help;
+    std::string (*parse)(const std::string&, DriveScript&);
+    std::vector<std::string> values;
+  };
+  ScriptOption scriptOptions[4] = {
+      {"--tap", "At T seconds press the centre of the rectangle at PATH (Scene/entity/path), release a frame later (T=PATH)",
+       ParseTap, {}},
+      {"--hold", "Finger down on the rectangle at PATH at T1, up at T2 (T1-T2=PATH)", ParseHold, {}},
+      {"--call", "At T call a registered operation of the entity at PATH (T=PATH:Operation[=ARG])", ParseCall, {}},
+      {"--snapshot", "At T write every loaded scene, entity and field as JSON (T=FILE)", ParseSnapshot, {}},
+  };
 
   Parser() {
     cli.set_help_flag("-h,--help", "Show this help");
@@ -89,6 +106,10 @@ struct Parser {
     cli.add_flag("--trace", options.trace, "Print one JSON line per event, log line, scene change and service request");
     cli.add_option("--pref", prefs, "Store an integer preference before the game starts (KEY=VALUE); repeatable")
         ->allow_extra_args(false);
+    cli.add_option("--screenshot", screenshots,
+                   "Headless: at simulated time T draw the frame into a PNG file (T=FILE.png); repeatable")
+        ->allow_extra_args(false);
+    for (ScriptOption& o : scriptOptions) cli.add_option(o.name, o.values, o.help)->allow_extra_args(false);
   }
 
   CommandLine Usage(const std::string& message) {
@@ -114,6 +135,21 @@ struct Parser {
       if (!pref) return Usage("--pref '" + eng::Clip(p) + "': expected KEY=INTEGER");
       options.prefs.push_back(*pref);
     }
+    for (const ScriptOption& o : scriptOptions)
+      for (const std::string& value : o.values)
+        if (std::string err = o.parse(value, options.script); !err.empty())
+          return Usage(std::string(o.name) + " '" + eng::Clip(value) + "': " + err);
+    for (const std::string& text : screenshots) {
+      std::string error;
+      auto request = ParseScreenshot(text, error);
+      if (!request) return Usage("--screenshot '" + eng::Clip(text) + "': " + error);
+      if (request->time > options.seconds) return Usage("--screenshot '" + eng::Clip(text) + "': the run ends before that time");
+      options.screenshots.push_back(*request);
+    }
+    if (!result.headless && !screenshots.empty()) return Usage("--screenshot needs --headless");
+    result.secondsGiven = cli.count("--seconds") > 0;
+    if (options.script.LastTime() > options.seconds)
+      return Usage("a scripted action comes after the end of the run (--seconds " + std::to_string(options.seconds) + ")");
     result.options = options;
     return result;
   }

@@ -12,6 +12,7 @@ namespace app {
 struct CommandLine {
   std::optional<HeadlessOptions> options;  // set when the game is to run
   bool headless = false;
+  bool secondsGiven = false;  // --seconds was given (the window mode then ends after that long)
   int exitCode = 0;    // without options: 0 after --help, 2 for a usage error
   std::string output;  // without options: the help (for stdout) or the error and usage (for stderr)
 };

@@ -3,6 +3,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessRunner.h"
+#include "app/WindowRunner.h"
 
 namespace {
 
@@ -20,6 +21,6 @@ int main(int argc, char** argv) {
     return line.exitCode;
   }
   if (const std::string problem = app::PrepareFolders(*line.options); !problem.empty()) return UsageError(problem);
-  if (!line.headless) return UsageError("this build has no window front-end yet; run with --headless");
+  if (!line.headless) return app::RunWindow(*line.options, line.secondsGiven);
   return app::RunHeadless(*line.options);
 }

@@ -1,7 +1,9 @@
 // Codecs for the scalar and vector field types.
 #include "platform/data/FieldCodec.h"
 
+#include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 
 namespace eng {
@@ -51,6 +53,23 @@ std::string FieldCodec<float>::Decode(const nlohmann::json& v, float& out, ReadC
   if (!std::isfinite(static_cast<float>(d))) return "number " + v.dump() + " is out of range";
   out = static_cast<float>(d);
   return {};
+}
+
+nlohmann::json FieldCodec<float>::Encode(float value, const WriteContext&) {
+  if (!std::isfinite(value)) return nullptr;
+  // The shortest decimal that reads back as this float, so 0.1f is written 0.1.
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  *end = '\0';
+  return std::strtod(text, nullptr);
+}
+
+nlohmann::json FieldCodec<Vec2>::Encode(const Vec2& v, const WriteContext& ctx) {
+  return nlohmann::json::array({FieldCodec<float>::Encode(v.x, ctx), FieldCodec<float>::Encode(v.y, ctx)});
+}
+
+nlohmann::json FieldCodec<Vec3>::Encode(const Vec3& v, const WriteContext& ctx) {
+  return nlohmann::json::array({FieldCodec<float>::Encode(v.x, ctx), FieldCodec<float>::Encode(v.y, ctx), FieldCodec<float>::Encode(v.z, ctx)});
 }
 
 namespace {

@@ -90,6 +90,34 @@ std::string TypeRegistry::NameOf(std::type_index type) const {
   return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
+WriteContext TypeRegistry::MakeWriteContext() const {
+  WriteContext ctx;
+  ctx.encodeRecord = [this](const void* record, std::type_index type) -> nlohmann::json {
+    const ClassInfo* info = Find(type);
+    if (!info) return nullptr;
+    WriteContext inner = MakeWriteContext();
+    return nlohmann::json(EncodeFields(*info, record, inner));
+  };
+  ctx.encodeEnum = [this](int value, std::type_index type) -> nlohmann::json {
+    if (const EnumInfo* info = FindEnum(type))
+      for (const auto& [name, v] : info->values)
+        if (v == value) return name;
+    return value;  // a value without a name
+  };
+  return ctx;
+}
+
+nlohmann::ordered_json TypeRegistry::EncodeFields(const ClassInfo& info, const void* object,
+                                                  const WriteContext& ctx) const {
+  std::vector<const ClassInfo*> chain;
+  for (const ClassInfo* c = &info; c; c = c->base) chain.insert(chain.begin(), c);
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const ClassInfo* c : chain)
+    for (const FieldInfo& f : c->fields)
+      if (f.encode) out[f.name] = f.encode(object, ctx);
+  return out;
+}
+
 const TypeRegistry::EnumInfo* TypeRegistry::FindEnum(std::type_index type) const {
   auto it = enums_.find(type);
   return it == enums_.end() ? nullptr : &it->second;

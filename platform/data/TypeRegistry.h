@@ -26,6 +26,8 @@ struct FieldInfo {
   std::string name;
   // Decodes the value into the object's field (object: a Component*, an Asset* or the record); returns an empty string or the reason it failed.
   std::function<std::string(void* object, const nlohmann::json& value, ReadContext& ctx)> apply;
+  // The field's current value as a file would write it (object as for `apply`).
+  std::function<nlohmann::json(const void* object, const WriteContext& ctx)> encode;
 };
 
 enum class ArgKind { None, Int, Float, Bool, String };
@@ -97,6 +99,12 @@ class TypeRegistry {
   };
   const EnumInfo* FindEnum(std::type_index type) const;
 
+  // Encoders for records and enums, for the codecs' Encode.
+  WriteContext MakeWriteContext() const;
+  // Every field of `info` and its bases (bases first), by name, as a file would write them;
+  // `object` as for FieldInfo::encode.
+  nlohmann::ordered_json EncodeFields(const ClassInfo& info, const void* object, const WriteContext& ctx) const;
+
  private:
   ClassInfo& Add(ClassInfo::Kind kind, std::string name, std::type_index type);
   void AddEnum(std::type_index type, EnumInfo info);
@@ -132,6 +140,26 @@ class ClassBuilder {
           std::string error = FieldCodec<M>::Decode(value, decoded, ctx);
           if (error.empty()) Target(object)->*member = std::move(decoded);
           return error;
+        },
+        [member](const void* object, const WriteContext& ctx) -> nlohmann::json {
+          return FieldCodec<M>::Encode(ConstTarget(object)->*member, ctx);
+        }});
+    return *this;
+  }
+
+  // A field read and written through the class's own accessors (a setter that clamps, say).
+  template <class M>
+  ClassBuilder& Property(std::string name, M (C::*get)() const, void (C::*set)(M)) {
+    info_.fields.push_back(FieldInfo{
+        std::move(name),
+        [set](void* object, const nlohmann::json& value, ReadContext& ctx) {
+          M decoded{};
+          std::string error = FieldCodec<M>::Decode(value, decoded, ctx);
+          if (error.empty()) (Target(object)->*set)(std::move(decoded));
+          return error;
+        },
+        [get](const void* object, const WriteContext& ctx) -> nlohmann::json {
+          return FieldCodec<M>::Encode((ConstTarget(object)->*get)(), ctx);
         }});
     return *this;
   }
@@ -163,6 +191,7 @@ class ClassBuilder {
     else if constexpr (std::is_base_of_v<Asset, C>) return static_cast<C*>(static_cast<Asset*>(object));
     else return static_cast<C*>(object);
   }
+  static const C* ConstTarget(const void* object) { return Target(const_cast<void*>(object)); }
   TypeRegistry& registry_;
   ClassInfo& info_;
 };

@@ -89,7 +89,10 @@ class PhysicsWorld {
 
   struct BodyRec {
     RigidBody* body = nullptr;
-    std::unique_ptr<btCompoundShape> compound;
+    // The body's shape: a compound of its parts, or (one part) that part's own shape or a convex
+    // stand-in placed in the body's space; Bullet's swept detection works only on convex shapes.
+    std::unique_ptr<btCollisionShape> ownShape;
+    btCompoundShape* compound = nullptr;  // ownShape when it is a compound
     std::unique_ptr<btRigidBody> rb;
     std::vector<ColliderRec*> parts;  // solid colliders, in compound order
     Pose pushed;
@@ -309,6 +312,43 @@ class PhysicsWorld {
     rec.object = std::move(object);
   }
 
+  // The shape of a body for its parts (poses in the body already set): one part centred on the
+  // body is used as it is; one sphere or capsule off centre becomes a convex set of spheres in the
+  // body's space; anything else is a compound.
+  btCollisionShape* MakeBodyShape(BodyRec& b) {
+    b.compound = nullptr;
+    b.ownShape.reset();
+    if (b.parts.size() == 1) {
+      ColliderRec& part = *b.parts[0];
+      if (part.pushed == Pose{}) return part.shape.get();
+      if (part.collider->Shape() != ColliderShape::Box) {
+        btVector3 centres[2];
+        btScalar radii[2];
+        int count = 1;
+        const btVector3 middle = ToBt(part.pushed.position);
+        radii[0] = radii[1] = part.smallestExtent;
+        centres[0] = middle;
+        if (part.collider->Shape() == ColliderShape::Capsule) {
+          auto* capsule = static_cast<btCapsuleShape*>(part.shape.get());
+          const Vec3 axis = part.collider->axis_ == CapsuleAxis::X   ? Vec3::Right()
+                            : part.collider->axis_ == CapsuleAxis::Z ? Vec3::Forward()
+                                                                     : Vec3::Up();
+          const btVector3 half = ToBt(part.pushed.rotation * axis) * capsule->getHalfHeight();
+          centres[0] = middle + half;
+          centres[1] = middle - half;
+          count = 2;
+        }
+        b.ownShape = std::make_unique<btMultiSphereShape>(centres, radii, count);
+        return b.ownShape.get();
+      }
+    }
+    auto compound = std::make_unique<btCompoundShape>();
+    for (ColliderRec* part : b.parts) compound->addChildShape(ToBt(part->pushed), part->shape.get());
+    b.compound = compound.get();
+    b.ownShape = std::move(compound);
+    return b.compound;
+  }
+
   // (Re)makes a body's Bullet rigid body from its solid colliders, keeping its placement, its
   // velocity (when it stays dynamic) and the force given to it for the next step.
   void Rebuild(BodyRec& b) {
@@ -328,24 +368,23 @@ class PhysicsWorld {
       if (c->owner == &b && !c->collider->trigger_ && c->built) b.parts.push_back(c.get());
     std::sort(b.parts.begin(), b.parts.end(),
               [](const ColliderRec* x, const ColliderRec* y) { return x->collider->serial_ < y->collider->serial_; });
-    b.compound = std::make_unique<btCompoundShape>();
     float smallest = std::numeric_limits<float>::max();
     for (size_t i = 0; i < b.parts.size(); ++i) {
       ColliderRec& part = *b.parts[i];
       part.pushed = PoseInBody(*part.collider, body);
-      b.compound->addChildShape(ToBt(part.pushed), part.shape.get());
       part.child = static_cast<int>(i);
       smallest = std::min(smallest, part.smallestExtent);
     }
+    btCollisionShape* shape = MakeBodyShape(b);
 
     const bool kinematic = body.kinematic_;
     const float mass = kinematic ? 0.0f : std::max(body.mass_, 1e-4f);
     btVector3 inertia(0, 0, 0);
     if (!kinematic) {
       if (b.parts.empty()) inertia = btVector3(1, 1, 1) * (0.1f * mass);
-      else b.compound->calculateLocalInertia(mass, inertia);
+      else shape->calculateLocalInertia(mass, inertia);
     }
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b.compound.get(), inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
     b.rb = std::make_unique<btRigidBody>(info);
     b.rb->setUserIndex(kBodyObject);
     b.rb->setUserPointer(&b);
@@ -425,6 +464,10 @@ class PhysicsWorld {
       } else if (c->owner && c->child >= 0) {
         const Pose now = PoseInBody(*c->collider, *c->owner->body);
         if (now == c->pushed) continue;
+        if (!c->owner->compound) {
+          Rebuild(*c->owner);
+          continue;
+        }
         c->pushed = now;
         c->owner->compound->updateChildTransform(c->child, ToBt(now), true);
         c->owner->rb->activate(true);
@@ -454,6 +497,7 @@ class PhysicsWorld {
       return static_cast<ColliderRec*>(object->getUserPointer())->collider;
     if (object->getUserIndex() == kBodyObject) {
       auto* b = static_cast<BodyRec*>(object->getUserPointer());
+      if (!b->compound) return b->parts.empty() ? nullptr : b->parts[0]->collider;
       if (childIndex >= 0 && childIndex < static_cast<int>(b->parts.size())) return b->parts[childIndex]->collider;
     }
     return nullptr;
@@ -483,12 +527,11 @@ class PhysicsWorld {
     return {c->owner, c->collider->trigger_};
   }
 
-  // The touching pairs after a step, sorted.
-  std::vector<Contact> FindContacts() {
+  // The touching pairs after a step, sorted, into `found`.
+  void FindContacts() {
     world.updateAabbs();
     world.computeOverlappingPairs();
-    std::vector<Contact> found;
-    std::vector<std::pair<Collider*, Collider*>> touching;
+    found.clear();
     btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) {
       auto* a = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
@@ -519,12 +562,12 @@ class PhysicsWorld {
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end(), [](const Contact& x, const Contact& y) { return x.SameKey(y); }),
                 found.end());
-    return found;
   }
 
-  // Compares the pairs with the last step's: one event per pair, in pair order.
-  std::vector<Event> Diff(std::vector<Contact>& now) {
-    std::vector<Event> events;
+  // Compares the pairs found with the last step's into `events`: one per pair, in pair order.
+  void Diff() {
+    const std::vector<Contact>& now = found;
+    events.clear();
     size_t i = 0, j = 0;
     while (i < contacts.size() || j < now.size()) {
       if (j == now.size() || (i < contacts.size() && contacts[i] < now[j])) {
@@ -536,8 +579,7 @@ class PhysicsWorld {
         ++i;
       }
     }
-    contacts = std::move(now);
-    return events;
+    contacts.swap(found);  // the buffers swap roles, so a steady step allocates nothing
   }
 
   static void DeliverTo(Collider& self, Collider& other, const Event& event) {
@@ -560,7 +602,7 @@ class PhysicsWorld {
     }
   }
 
-  void Deliver(const std::vector<Event>& events) {
+  void Deliver() {
     delivering = true;
     for (const Event& e : events) {
       Collider* a = e.contact.a.Get();
@@ -570,6 +612,7 @@ class PhysicsWorld {
       DeliverTo(*b, *a, e);
     }
     delivering = false;
+    if (pending.empty()) return;
     std::vector<Ref<Component>> waiting = std::move(pending);
     pending.clear();
     for (auto& ref : waiting)
@@ -582,8 +625,9 @@ class PhysicsWorld {
     ++steps;
     WriteBack();
     PushPlacements();
-    std::vector<Contact> now = FindContacts();
-    Deliver(Diff(now));
+    FindContacts();
+    Diff();
+    Deliver();
   }
 
   // ---- queries
@@ -630,6 +674,9 @@ class PhysicsWorld {
   std::vector<std::unique_ptr<ColliderRec>> colliders;  // in the order they joined
   std::vector<std::unique_ptr<BodyRec>> bodies;         // in the order they joined
   std::vector<Contact> contacts;                        // touching after the last step, sorted
+  std::vector<Contact> found;                           // touching after this step (kept for reuse)
+  std::vector<std::pair<Collider*, Collider*>> touching;  // one Bullet pair's collider pairs
+  std::vector<Event> events;                            // this step's events
   std::vector<Ref<Component>> pending;                  // joins and leaves asked for during a delivery
   bool delivering = false;
   bool topologyDirty = false;

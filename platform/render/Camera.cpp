@@ -10,6 +10,11 @@
 
 namespace eng {
 
+namespace {
+// Depths up to this count as in the camera's plane (rounding leaves such points a hair off it).
+constexpr float kMinDepth = 1e-5f;
+}  // namespace
+
 Camera* Camera::Main(Engine& engine) {
   const RenderModule* module = engine.FindModule<RenderModule>();
   if (!module) return nullptr;
@@ -44,7 +49,7 @@ std::optional<Vec3> Camera::WorldToScreen(Vec3 world) const { return WorldToScre
 std::optional<Vec3> Camera::WorldToScreen(Vec3 world, Vec2 screenSize) const {
   const Transform& t = GetTransform();
   const Vec3 v = t.Rotation().Inverse().Rotate(world - t.Position());
-  if (!(v.z > 0)) return std::nullopt;
+  if (!(v.z > kMinDepth)) return std::nullopt;
   const Vec2 half = HalfExtent(screenSize);
   const float divide = orthographic ? 1.0f : v.z;
   const float nx = v.x / (divide * half.x), ny = v.y / (divide * half.y);

@@ -41,8 +41,8 @@ class Camera : public Component {
   // World to view space: x right, y up, z the depth along the camera's forward axis.
   Mat4 WorldToView() const;
   // A world point on the screen: x and y in pixels, z its depth in world units along the
-  // forward axis. A point that is not in front of the camera (depth <= 0, behind it or in its
-  // plane) cannot be mapped and gives nothing, in both modes.
+  // forward axis. A point that is not in front of the camera (behind it or in its plane: depth
+  // up to 1e-5) cannot be mapped and gives nothing, in both modes.
   std::optional<Vec3> WorldToScreen(Vec3 world) const;
   std::optional<Vec3> WorldToScreen(Vec3 world, Vec2 screenSize) const;
   // The world point at screen pixel (x, y) and depth z (world units along the forward axis).

@@ -35,7 +35,7 @@ void DrawEntity(const CanvasView& view, const Entity& e, std::vector<CanvasItem>
         item.color = image->color;
         item.color.a *= alpha;
         item.sprite = image->sprite;
-        item.fill = image->filled ? std::clamp(image->fillAmount, 0.0f, 1.0f) : 1.0f;
+        item.fill = image->filled ? image->FillAmount() : 1.0f;
         if (item.color.a > 0 && item.fill > 0) out.push_back(item);
       }
       if (const Label* label = e.Get<Label>(); label && label->IsActiveAndEnabled() && !label->text.empty()) {
