@@ -14,7 +14,7 @@ struct CommandLine {
   bool headless = false;
   bool secondsGiven = false;  // --seconds was given (the window mode then ends after that long)
   int exitCode = 0;    // without options: 0 after --help, 2 for a usage error
-  std::string output;  // without options: the help (for stdout) or the error and usage (for stderr)
+  std::string output;  // without options: the help (for stdout) or the error line (for stderr)
 };
 
 // Reads the options and checks their values; touches no file.

@@ -2,6 +2,9 @@
 #include "app/Trace.h"
 
 #include <cmath>
+#include <span>
+#include <type_traits>
+#include <variant>
 
 #include "game/core/Event.h"
 #include "platform/audio/Audio.h"
@@ -11,6 +14,21 @@
 #include "platform/ui/Canvas.h"
 
 namespace app {
+
+namespace {
+// The traced arguments of an event as one JSON object.
+nlohmann::ordered_json ArgsJson(std::span<const game::TraceArg> args) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const game::TraceArg& a : args)
+    out[std::string(a.name)] = std::visit(
+        [](const auto& v) -> nlohmann::ordered_json {
+          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, eng::Vec3>) return {v.x, v.y, v.z};
+          else return v;
+        },
+        a.value);
+  return out;
+}
+}  // namespace
 
 Trace::~Trace() { Detach(); }
 
@@ -26,10 +44,10 @@ void Trace::Write(const nlohmann::ordered_json& fields) {
 
 void Trace::Attach(eng::RecordingComplianceService& service) {
   attached_ = true;
-  game::SetEventTraceHook([this](std::string_view name, const nlohmann::ordered_json* args) {
+  game::SetEventTraceHook([this](std::string_view name, std::span<const game::TraceArg> args) {
     nlohmann::ordered_json f;
     f["event"] = std::string(name);
-    if (args) f["args"] = *args;
+    if (!args.empty()) f["args"] = ArgsJson(args);
     Write(f);
   });
   logListener_ = eng::Log::AddListener([this](eng::LogLevel level, std::string_view text) {

@@ -8,7 +8,7 @@
 namespace {
 
 int UsageError(const std::string& message) {
-  std::cerr << "crowdrun: " << message << "\n\n" << app::UsageText();
+  std::cerr << message << "\n" << app::UsageText();
   return 2;
 }
 
@@ -17,10 +17,14 @@ int UsageError(const std::string& message) {
 int main(int argc, char** argv) {
   app::CommandLine line = app::ParseCommandLine(argc, argv);
   if (!line.options) {
-    (line.exitCode == 0 ? std::cout : std::cerr) << line.output;
-    return line.exitCode;
+    if (line.exitCode == 0) {
+      std::cout << line.output;
+      return 0;
+    }
+    return UsageError(line.output);
   }
-  if (const std::string problem = app::PrepareFolders(*line.options); !problem.empty()) return UsageError(problem);
+  if (const std::string problem = app::PrepareFolders(*line.options); !problem.empty())
+    return UsageError("crowdrun: " + problem + "\n");
   if (!line.headless) return app::RunWindow(*line.options, line.secondsGiven);
   return app::RunHeadless(*line.options);
 }

@@ -2,16 +2,24 @@
 // operation bound to an owner; two listeners are the same when owner and operation are the same.
 // Adding appends (a listener added twice runs twice); removing deletes every equal entry; a delivery
 // works on the list as it stood when it began; listeners whose owner is a destroyed engine object
-// are skipped. Each event has a debug name so that traces can report it.
+// are skipped and dropped. Each event has a debug name so that traces can report it.
+//
+// A raise walks the list in place, without copying it: additions during a delivery land past the
+// end it began with, and removals during a delivery only mark their entries, which the delivery
+// that began before them still calls; marked and dead entries are swept once no delivery runs.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <variant>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -20,23 +28,32 @@
 
 namespace game {
 
-// Told of every raise with the event's debug name and its arguments (null when it has none).
-using EventTraceHook = std::function<void(std::string_view name, const nlohmann::ordered_json* args)>;
+// One argument of a raised event as traces show it: its name and its value.
+using TraceValue = std::variant<bool, int, float, std::string, eng::Vec3>;
+struct TraceArg {
+  std::string_view name;
+  TraceValue value;
+};
+
+// Told of every raise with the event's debug name and the arguments that show in traces (none for
+// events without arguments).
+using EventTraceHook = std::function<void(std::string_view name, std::span<const TraceArg> args)>;
 void SetEventTraceHook(EventTraceHook hook);
 const EventTraceHook& GetEventTraceHook();
 
-// How an argument shows in a trace; null leaves it out.
-inline nlohmann::ordered_json TraceValue(bool v) { return v; }
-inline nlohmann::ordered_json TraceValue(int v) { return v; }
-inline nlohmann::ordered_json TraceValue(float v) { return v; }
-inline nlohmann::ordered_json TraceValue(const std::string& v) { return v; }
-inline nlohmann::ordered_json TraceValue(const eng::Vec3& v) { return nlohmann::ordered_json::array({v.x, v.y, v.z}); }
-inline nlohmann::ordered_json TraceValue(const eng::SceneRef& s) {
-  return s ? nlohmann::ordered_json(s->Name()) : nlohmann::ordered_json();
+// How an argument shows in a trace; nothing leaves it out.
+inline std::optional<TraceValue> ToTraceValue(bool v) { return v; }
+inline std::optional<TraceValue> ToTraceValue(int v) { return v; }
+inline std::optional<TraceValue> ToTraceValue(float v) { return v; }
+inline std::optional<TraceValue> ToTraceValue(const std::string& v) { return v; }
+inline std::optional<TraceValue> ToTraceValue(const eng::Vec3& v) { return v; }
+inline std::optional<TraceValue> ToTraceValue(const eng::SceneRef& s) {
+  if (!s) return std::nullopt;
+  return s->Name();
 }
 template <class T>
-nlohmann::ordered_json TraceValue(const T&) {
-  return nullptr;
+std::optional<TraceValue> ToTraceValue(const T&) {
+  return std::nullopt;
 }
 
 template <class... Args>
@@ -69,19 +86,36 @@ class Event {
   }
 
   void Raise(Args... args) {
-    if (const auto& hook = GetEventTraceHook()) {
-      nlohmann::ordered_json traced = TraceArgs(args...);
-      hook(debugName_, traced.is_null() ? nullptr : &traced);
-    }
-    const std::vector<Listener> snapshot = listeners_;
-    for (const Listener& l : snapshot) {
-      if (l.life && !l.life->object) continue;  // owner destroyed
+    if (const auto& hook = GetEventTraceHook()) Trace(hook, args...);
+    const size_t count = listeners_.size();
+    const uint64_t delivery = ++deliveries_;
+    ++depth_;
+    for (size_t i = 0; i < count; ++i) {
+      Listener& l = *listeners_[i];  // stays in place even if the list grows during the call
+      if (l.removedIn != 0 && l.removedIn < delivery) continue;  // removed before this delivery began
+      if (l.life && !l.life->object) {  // owner destroyed
+        sweep_ = true;
+        continue;
+      }
       l.fn(args...);
     }
+    if (--depth_ == 0 && sweep_) Sweep();
   }
 
-  size_t ListenerCount() const { return listeners_.size(); }
-  void RemoveAllListeners() { listeners_.clear(); }
+  // Listeners that have not been removed (including those of destroyed owners not yet dropped).
+  size_t ListenerCount() const {
+    size_t n = 0;
+    for (auto& l : listeners_) n += l->removedIn == 0;
+    return n;
+  }
+  void RemoveAllListeners() {
+    for (auto& l : listeners_) MarkRemoved(*l);
+    if (depth_ == 0) Sweep();
+  }
+
+  // A copy has the same names and no listeners (a copied component starts unwired).
+  Event(const Event& other) : debugName_(other.debugName_), argNames_(other.argNames_) {}
+  Event& operator=(const Event&) = delete;
 
  private:
   struct Listener {
@@ -89,6 +123,7 @@ class Event {
     std::shared_ptr<eng::Life> life;  // set for engine objects
     std::string op;
     Callback fn;
+    uint64_t removedIn = 0;  // 0, or the latest delivery begun when it was removed
   };
 
   template <class M>
@@ -109,35 +144,53 @@ class Event {
       if (owner) life = static_cast<const eng::Object*>(owner)->LifeToken();
       identity = static_cast<const eng::Object*>(owner);
     }
-    listeners_.push_back(Listener{identity, std::move(life), std::move(op), std::move(fn)});
+    if (depth_ == 0) Sweep();  // drops listeners whose owner has gone since the last delivery
+    listeners_.push_back(std::make_unique<Listener>(Listener{identity, std::move(life), std::move(op), std::move(fn)}));
   }
 
   template <class O>
   void Remove(O* owner, std::string_view op) {
     const void* identity = owner;
     if constexpr (std::is_base_of_v<eng::Object, O>) identity = static_cast<const eng::Object*>(owner);
-    std::erase_if(listeners_, [&](const Listener& l) { return l.owner == identity && l.op == op; });
+    for (auto& l : listeners_)
+      if (l->owner == identity && l->op == op) MarkRemoved(*l);
+    if (depth_ == 0) Sweep();
   }
 
-  nlohmann::ordered_json TraceArgs(const Args&... args) const {
-    if constexpr (sizeof...(Args) == 0) {
-      return nullptr;
-    } else {
-      nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  void MarkRemoved(Listener& l) {
+    if (l.removedIn != 0) return;
+    l.removedIn = deliveries_ == 0 ? 1 : deliveries_;
+    sweep_ = true;
+  }
+  // Erases removed entries and those of destroyed owners; only while no delivery runs.
+  void Sweep() {
+    std::erase_if(listeners_, [](const std::unique_ptr<Listener>& l) {
+      return l->removedIn != 0 || (l->life && !l->life->object);
+    });
+    sweep_ = false;
+  }
+
+  void Trace(const EventTraceHook& hook, const Args&... args) const {
+    std::array<TraceArg, sizeof...(Args)> shown{};
+    size_t n = 0;
+    if constexpr (sizeof...(Args) > 0) {
       size_t i = 0;
       auto one = [&](const auto& a) {
-        nlohmann::ordered_json v = TraceValue(a);
-        if (!v.is_null() && i < argNames_.size()) out[argNames_[i]] = std::move(v);
+        std::optional<TraceValue> v = ToTraceValue(a);
+        if (v && i < argNames_.size()) shown[n++] = TraceArg{argNames_[i], std::move(*v)};
         ++i;
       };
       (one(args), ...);
-      return out.empty() ? nlohmann::ordered_json() : out;
     }
+    hook(debugName_, std::span<const TraceArg>(shown.data(), n));
   }
 
   std::string debugName_;
   std::vector<std::string> argNames_;
-  std::vector<Listener> listeners_;
+  std::vector<std::unique_ptr<Listener>> listeners_;
+  uint64_t deliveries_ = 0;  // deliveries begun so far
+  int depth_ = 0;            // deliveries running right now (a listener may raise the event again)
+  bool sweep_ = false;       // entries to erase once no delivery runs
 };
 
 }  // namespace game

@@ -9,6 +9,10 @@ namespace eng {
 Transform& Component::GetTransform() const { return entity_->GetTransform(); }
 Engine& Component::GetEngine() const { return Engine::Current(); }
 
+void Component::OnFrame() {
+  if (liveList_) liveList_->noFrameStep_ = true;
+}
+
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;

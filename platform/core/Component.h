@@ -15,6 +15,7 @@ namespace eng {
 
 class Entity;
 class Engine;
+class LiveList;
 class Transform;
 
 // The one optional argument of an operation called by name (from data, controls or delayed calls).
@@ -57,7 +58,6 @@ class Component : public Object {
   virtual void OnCreated() {}
   virtual void OnEnabled() {}
   virtual void OnStarted() {}
-  virtual void OnFrame() {}
   virtual void OnDisabled() {}
   virtual void OnDestroyed() {}
   virtual void OnQuit() {}
@@ -65,7 +65,14 @@ class Component : public Object {
  private:
   friend class Engine;
   friend class Entity;
+  // The per-frame step. Override it (at any access) for a step; it is private here so that no
+  // override can call this one: a call that reaches it tells the engine that the component's type
+  // has no per-frame step, and components of that type leave the frame list for good.
+  virtual void OnFrame();
+
   Entity* entity_ = nullptr;
+  LiveList* liveList_ = nullptr;  // the live list of its type, once it has first been live
+  int liveSlot_ = -1;             // index in that list while live
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;

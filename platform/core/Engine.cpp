@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/services/Log.h"
@@ -31,7 +33,10 @@ double EngineTimeNow() { return g_current ? g_current->Time() : 0.0; }
 struct EntityAccess {
   static std::vector<std::unique_ptr<Entity>>& Children(Entity& e) { return e.children_; }
   static void SetScene(Entity& e, Scene* s) { e.scene_ = s; }
-  static void SetParent(Entity& e, Entity* p) { e.parent_ = p; }
+  static void SetParent(Entity& e, Entity* p) {
+    e.parent_ = p;
+    e.transform_.Changed(true);
+  }
 };
 
 namespace {
@@ -45,6 +50,8 @@ Engine::Engine(EngineConfig config)
     : dataDir_(std::move(config.dataDir)),
       saveDir_(std::move(config.saveDir)),
       screenSize_(config.screenSize),
+      sceneReads_(config.sceneReads),
+      readSceneFile_(config.readSceneFile ? std::move(config.readSceneFile) : ReadJsonFile),
       rng_(config.seed) {
   previous_ = g_current;
   g_current = this;
@@ -116,6 +123,7 @@ void Engine::Step(float dt) {
   for (auto& m : modules_) m->AnimationStage(*this, dt);
   CompleteSceneOps();
   FlushDestroys();
+  CompactLiveLists();
 }
 
 void Engine::RunStartStage() {
@@ -136,7 +144,13 @@ void Engine::RunFrameStage() {
   const size_t n = frameList_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = frameList_[i];
-    if (c && c->started_ && c->live_) c->OnFrame();
+    if (!c || !c->started_ || !c->live_) continue;
+    if (!c->liveList_->noFrameStep_) c->OnFrame();
+    if (c->liveList_->noFrameStep_ && frameList_[i] == c) {  // its type has no per-frame step
+      frameList_[i] = nullptr;
+      c->frameSlot_ = -1;
+      frameListHoles_ = true;
+    }
   }
   if (frameListHoles_) {
     size_t out = 0;
@@ -160,13 +174,51 @@ void Engine::Quit() {
 
 // ---------------------------------------------------------------- lifecycle
 
+LiveList& Engine::LiveListOf(std::type_index type) {
+  std::unique_ptr<LiveList>& list = liveLists_[type];
+  if (!list) list = std::make_unique<LiveList>();
+  return *list;
+}
+
+size_t Engine::FrameStepCount() const {
+  return static_cast<size_t>(std::count_if(frameList_.begin(), frameList_.end(), [](Component* c) { return c; }));
+}
+
+void Engine::AddToLiveList(Component& c) {
+  if (!c.liveList_) c.liveList_ = &LiveListOf(typeid(c));
+  c.liveSlot_ = static_cast<int>(c.liveList_->items_.size());
+  c.liveList_->items_.push_back(&c);
+}
+
+void Engine::RemoveFromLiveList(Component& c) {
+  if (c.liveSlot_ < 0) return;
+  c.liveList_->items_[c.liveSlot_] = nullptr;
+  c.liveList_->holes_ = true;
+  c.liveSlot_ = -1;
+}
+
+void Engine::CompactLiveLists() {
+  for (auto& [type, list] : liveLists_) {
+    if (!list->holes_) continue;
+    size_t out = 0;
+    for (Component* c : list->items_)
+      if (c) {
+        c->liveSlot_ = static_cast<int>(out);
+        list->items_[out++] = c;
+      }
+    list->items_.resize(out);
+    list->holes_ = false;
+  }
+}
+
 void Engine::AddToFrameList(Component& c) {
-  if (c.frameSlot_ >= 0) return;
+  if (c.frameSlot_ >= 0 || c.liveList_->noFrameStep_) return;
   c.frameSlot_ = static_cast<int>(frameList_.size());
   frameList_.push_back(&c);
 }
 
-void Engine::RemoveFromFrameList(Component& c) {
+void Engine::RemoveFromLists(Component& c) {
+  RemoveFromLiveList(c);
   if (c.frameSlot_ >= 0) {
     frameList_[c.frameSlot_] = nullptr;
     c.frameSlot_ = -1;
@@ -187,6 +239,7 @@ void Engine::SyncComponent(Component& c) {
   const bool want = c.enabled_ && e.activeInHierarchy_;
   if (want && !c.live_) {
     c.live_ = true;
+    AddToLiveList(c);
     AddToFrameList(c);
     if (!c.started_ && c.startSlot_ < 0) {
       c.startSlot_ = static_cast<int>(startList_.size());
@@ -195,7 +248,7 @@ void Engine::SyncComponent(Component& c) {
     c.OnEnabled();
   } else if (!want && c.live_) {
     c.live_ = false;
-    RemoveFromFrameList(c);
+    RemoveFromLists(c);
     c.OnDisabled();
   }
 }
@@ -372,7 +425,7 @@ void Engine::DestroyComponentNow(Component& c) {
   scheduler_.CancelCallsOwnedBy(c);
   if (c.live_) {
     c.live_ = false;
-    RemoveFromFrameList(c);
+    RemoveFromLists(c);
     c.OnDisabled();
   }
   if (c.created_) c.OnDestroyed();
@@ -410,6 +463,7 @@ void Engine::ReleaseScenes() {
   }
   frameList_.clear();
   startList_.clear();
+  liveLists_.clear();
   loaded_.clear();
   persistent_->roots_.clear();
   active_ = nullptr;
@@ -444,7 +498,7 @@ bool Engine::SetActiveScene(Scene* scene) {
 
 std::future<ParsedFile> Engine::StartRead(int buildIndex) {
   const std::filesystem::path file = dataDir_ / buildList_[buildIndex].path;
-  return std::async(std::launch::async, [file] { return ReadJsonFile(file, file.generic_string()); });
+  return std::async(std::launch::async, [file, read = readSceneFile_] { return read(file, file.generic_string()); });
 }
 
 namespace {
@@ -492,13 +546,20 @@ void Engine::CompleteSceneOps() {
   if (sceneOps_.empty()) return;
   std::vector<PendingSceneOp> ops;
   ops.swap(sceneOps_);  // operations asked for while these complete wait for the next frame
+  size_t completed = 0;
   for (auto& op : ops) {
+    if (sceneReads_ == SceneReadMode::Poll && op.parsed.valid() &&
+        op.parsed.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      break;  // this one and the ones after it wait for a later frame, in order
+    ++completed;
     switch (op.kind) {
       case PendingSceneOp::Kind::LoadInPlace: CompleteLoad(op, true); break;
       case PendingSceneOp::Kind::LoadAdditive: CompleteLoad(op, false); break;
       case PendingSceneOp::Kind::Unload: CompleteUnload(op); break;
     }
   }
+  sceneOps_.insert(sceneOps_.begin(), std::make_move_iterator(ops.begin() + static_cast<std::ptrdiff_t>(completed)),
+                   std::make_move_iterator(ops.end()));
 }
 
 void Engine::CompleteLoad(PendingSceneOp& op, bool inPlace) {

@@ -22,11 +22,14 @@
 //      InputStage (the canvas gives controls their presses)
 //   3. start: OnStarted of components enabled since the last start stage
 //   4. every module's PhysicsStage (physics steps and contact callbacks)
-//   5. per-frame: OnFrame of live components, in the order they were enabled
+//   5. per-frame: OnFrame of live components, in the order they were enabled (a type without its
+//      own OnFrame costs nothing here: its components leave the frame list at their first call)
 //   6. timed sequences and delayed calls
 //   7. every module's AnimationStage (tweens, animators, effects)
-//   8. scene loads and unloads requested so far complete, in the order they were asked for
-//   9. end-of-frame destroys; afterwards every Ref to a destroyed object reads empty
+//   8. scene loads and unloads requested so far complete, in the order they were asked for (in
+//      the poll mode, up to the first load whose file is still being read)
+//   9. end-of-frame destroys; afterwards every Ref to a destroyed object reads empty; the live
+//      lists of the component types drop the entries of components that stopped being live
 #pragma once
 
 #include <cstdint>
@@ -37,9 +40,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Entity.h"
+#include "platform/core/LiveList.h"
 #include "platform/core/Module.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Scheduler.h"
@@ -68,6 +74,16 @@ struct InstantiateOptions {
   bool active = true;
 };
 
+// How the scene stage treats a scene file that its worker thread is still reading.
+enum class SceneReadMode {
+  // The stage waits for the read, so a load completes in the first scene stage after it was asked
+  // for: repeatable frame by frame (tests and fixed-step headless runs).
+  Wait,
+  // The stage only looks: an unfinished read (and every scene operation asked for after it) is
+  // left for a later frame, so the main thread never blocks on a file (the window mode).
+  Poll,
+};
+
 struct EngineConfig {
   std::filesystem::path dataDir = "data";
   std::filesystem::path saveDir;  // empty: nothing is saved (preferences and the like live in memory only)
@@ -75,6 +91,9 @@ struct EngineConfig {
   // Registers the game's types; the engine's own (canvas and so on) are registered first.
   std::function<void(TypeRegistry&)> registerTypes;
   Vec2 screenSize{1080, 1920};
+  SceneReadMode sceneReads = SceneReadMode::Wait;
+  // Reads a scene file on the worker thread (default ReadJsonFile); tests put a gate in front of it.
+  std::function<ParsedFile(const std::filesystem::path& file, const std::string& label)> readSceneFile;
 };
 
 // Runs for every engine that is made, before anything else: the game hooks its class-level state
@@ -139,6 +158,16 @@ class Engine {
     return out;
   }
 
+  // The live components whose dynamic type is exactly T (see LiveList.h); cheap enough for every
+  // frame. The list is made the first time it is asked for or a T becomes live, and stays.
+  template <class T>
+  LiveView<T> Live() {
+    return LiveView<T>(LiveListOf(typeid(T)));
+  }
+  LiveList& LiveListOf(std::type_index type);
+  // Components in the per-frame list right now (those whose type has a per-frame step, once known).
+  size_t FrameStepCount() const;
+
   // ---- scenes
   const std::vector<BuildEntry>& BuildList() const { return buildList_; }
   int BuildIndexOf(std::string_view name) const;  // -1 when the name is not on the build list
@@ -154,7 +183,8 @@ class Engine {
   AsyncOp LoadSceneInPlace(int buildIndex);
   // Adds the named scene. Its file is read and parsed on a background thread while the frame goes
   // on; its entities are made on the main thread in the next scene stage (this frame's, or the next
-  // frame's when asked for between frames or during the scene stage). A name that is not on the
+  // frame's when asked for between frames or during the scene stage; with SceneReadMode::Poll, the
+  // first scene stage that finds the read finished). A name that is not on the
   // build list, or a file that cannot be read or built, fails the operation with one error line.
   AsyncOp LoadSceneAdditive(std::string_view name);
   AsyncOp UnloadScene(int buildIndex);
@@ -234,7 +264,10 @@ class Engine {
   void MarkSubtreeDying(Entity& e);
   void SyncComponent(Component& c);
   void AddToFrameList(Component& c);
-  void RemoveFromFrameList(Component& c);
+  void RemoveFromLists(Component& c);
+  void AddToLiveList(Component& c);
+  void RemoveFromLiveList(Component& c);
+  void CompactLiveLists();
   void RunStartStage();
   void RunFrameStage();
   void CollectComponents(Entity& e, std::vector<Component*>& out);
@@ -244,6 +277,8 @@ class Engine {
   std::filesystem::path dataDir_;
   std::filesystem::path saveDir_;
   Vec2 screenSize_;
+  SceneReadMode sceneReads_;
+  std::function<ParsedFile(const std::filesystem::path&, const std::string&)> readSceneFile_;
   TypeRegistry types_;
   std::unique_ptr<AssetStore> assets_;
   std::unique_ptr<PreferenceStore> prefs_;
@@ -260,6 +295,7 @@ class Engine {
   std::vector<PendingSceneOp> sceneOps_;
   std::function<void(const Scene&, bool)> sceneObserver_;
 
+  std::unordered_map<std::type_index, std::unique_ptr<LiveList>> liveLists_;
   std::vector<Component*> frameList_;
   bool frameListHoles_ = false;
   std::vector<Component*> startList_;

@@ -75,6 +75,7 @@ void Entity::SetParent(Entity* parent, bool keepWorld) {
   Scene* oldScene = scene_;
   Scene* newScene = parent ? parent->scene_ : scene_;
   parent_ = parent;
+  transform_.Changed(true);  // the world placement now derives from another chain
   if (parent) parent->children_.push_back(std::move(owned));
   else newScene->roots_.push_back(std::move(owned));
   struct Walk {

@@ -61,6 +61,7 @@ class Entity : public Object {
   }
   void AdoptForBuild(std::unique_ptr<Entity> child) {
     child->parent_ = this;
+    child->transform_.Changed(true);
     children_.push_back(std::move(child));
   }
 

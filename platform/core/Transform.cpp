@@ -1,4 +1,5 @@
-// Transform: world placement derived through the parent chain (rotation and per-axis scale; no shear).
+// Transform: world placement derived through the parent chain (rotation and per-axis scale; no
+// shear), cached until this transform or an ancestor changes.
 #include "platform/core/Transform.h"
 
 #include "platform/core/Entity.h"
@@ -13,37 +14,43 @@ Vec3 SafeUnscale(const Vec3& a, const Vec3& b) {
 }
 }  // namespace
 
-Vec3 Transform::Position() const {
-  const Entity* parent = owner_.Parent();
-  return parent ? parent->GetTransform().TransformPoint(localPosition_) : localPosition_;
+void Transform::Recompute() const {
+  if (const Entity* parent = owner_.Parent()) {
+    const Placement& p = parent->GetTransform().World();
+    world_.position = p.rotation * Scale(p.scale, localPosition_) + p.position;
+    world_.rotation = p.rotation * localRotation_;
+    world_.scale = Scale(p.scale, localScale_);
+  } else {
+    world_ = Placement{localPosition_, localRotation_, localScale_};
+  }
+  dirty_ = false;
 }
 
-Quat Transform::Rotation() const {
-  const Entity* parent = owner_.Parent();
-  return parent ? parent->GetTransform().Rotation() * localRotation_ : localRotation_;
-}
-
-Vec3 Transform::LossyScale() const {
-  const Entity* parent = owner_.Parent();
-  return parent ? Scale(parent->GetTransform().LossyScale(), localScale_) : localScale_;
+void Transform::Changed(bool force) {
+  ++changeCount_;
+  if (dirty_ && !force) return;
+  dirty_ = true;
+  for (auto& child : owner_.Children()) child->GetTransform().Changed(force);
 }
 
 void Transform::SetPosition(const Vec3& world) {
   const Entity* parent = owner_.Parent();
-  localPosition_ = parent ? parent->GetTransform().InverseTransformPoint(world) : world;
+  SetLocalPosition(parent ? parent->GetTransform().InverseTransformPoint(world) : world);
 }
 
 void Transform::SetRotation(const Quat& world) {
   const Entity* parent = owner_.Parent();
-  localRotation_ = (parent ? parent->GetTransform().Rotation().Inverse() * world : world).Normalized();
+  SetLocalRotation(parent ? parent->GetTransform().Rotation().Inverse() * world : world);
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {
-  return Rotation() * Scale(LossyScale(), local) + Position();
+  const Placement& w = World();
+  return w.rotation * Scale(w.scale, local) + w.position;
 }
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
-  return SafeUnscale(Rotation().Inverse() * (world - Position()), LossyScale());
+  const Placement& w = World();
+  return SafeUnscale(w.rotation.Inverse() * (world - w.position), w.scale);
 }
 
 }  // namespace eng

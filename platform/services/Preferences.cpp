@@ -196,7 +196,7 @@ const std::filesystem::path& PreferenceStore::File() const { return file_; }
 void PreferenceStore::Load() {
   const std::string name = file_.string();
   std::error_code error;
-  const auto status = fs::symlink_status(file_, error);
+  const auto status = fs::status(file_, error);
   if (status.type() == fs::file_type::not_found) return;  // first run: nothing saved yet
 
   // A file that cannot be read is never saved over: its contents may still be good.

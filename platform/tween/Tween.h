@@ -79,12 +79,14 @@ class Tween {
   explicit operator bool() const { return IsAlive(); }
 
   Tween& SetEase(Ease ease);
+  // Seconds before the first cycle; only before the tween first moves (as SetSpeedBased).
   Tween& SetDelay(float seconds);
   // `count` cycles (kEndlessLoops: forever); a count of 0 counts as 1.
   Tween& SetLoops(int count, LoopKind kind = LoopKind::Restart);
   Tween& SetId(std::string id);
   // The duration given at the start is a speed in units per second (degrees for rotations); the
-  // duration of a cycle becomes the distance to travel divided by that speed.
+  // duration of a cycle becomes the distance to travel divided by that speed (zero for a speed
+  // that is not positive).
   Tween& SetSpeedBased(bool speedBased = true);
   Tween& OnUpdate(std::function<void()> callback);    // after every step that moved it
   Tween& OnComplete(std::function<void()> callback);  // once, when its last cycle ends

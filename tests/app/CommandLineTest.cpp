@@ -52,7 +52,6 @@ TEST_P(BadCommandLineTest, IsAUsageErrorNamingTheProblem) {
   EXPECT_FALSE(line.options);
   EXPECT_EQ(line.exitCode, 2);
   EXPECT_NE(line.output.find(GetParam().message), std::string::npos) << line.output;
-  EXPECT_NE(line.output.find("Usage"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(

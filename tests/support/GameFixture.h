@@ -2,7 +2,10 @@
 // trace hook, and a level-list data folder with small level scenes.
 #pragma once
 
+#include <nlohmann/json.hpp>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "game/core/EventManager.h"
@@ -24,9 +27,17 @@ class EventRecorder {
     double time;
   };
   EventRecorder() {
-    game::SetEventTraceHook([this](std::string_view name, const nlohmann::ordered_json* args) {
+    game::SetEventTraceHook([this](std::string_view name, std::span<const game::TraceArg> args) {
       eng::Engine* engine = eng::Engine::CurrentOrNull();
-      raised.push_back({std::string(name), args ? *args : nlohmann::ordered_json(), engine ? engine->Time() : 0});
+      nlohmann::ordered_json shown;  // null when no argument shows
+      for (const game::TraceArg& a : args)
+        shown[std::string(a.name)] = std::visit(
+            [](const auto& v) -> nlohmann::ordered_json {
+              if constexpr (std::is_same_v<std::decay_t<decltype(v)>, eng::Vec3>) return {v.x, v.y, v.z};
+              else return v;
+            },
+            a.value);
+      raised.push_back({std::string(name), shown, engine ? engine->Time() : 0});
     });
   }
   ~EventRecorder() { game::SetEventTraceHook(nullptr); }

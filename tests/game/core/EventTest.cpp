@@ -1,5 +1,6 @@
-// The game's event type: delivery order, listener identity, snapshot delivery, destroyed owners
-// and the trace of raised events with their arguments.
+// The game's event type: delivery order, listener identity, snapshot delivery (also of a raise
+// inside a delivery), destroyed owners skipped and dropped, copies, and the trace of raised events
+// with their arguments.
 #include "game/core/Event.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,63 @@ TEST_F(EventTest, ListenersOfDestroyedComponentsAreSkippedAndPlainOwnersAlwaysRu
   e.Raise(2);
   EXPECT_EQ(calls, (std::vector<std::string>{"x1"}));
   EXPECT_EQ(plainCalls, 2);
+}
+
+TEST_F(EventTest, ListenersOfDestroyedOwnersAreDroppedFromTheList) {
+  game::Event<> e;
+  Listener* x = MakeListener("x");
+  Listener* y = MakeListener("y");
+  e.AddListener(x, &Listener::A);
+  e.AddListener(y, &Listener::A);
+  e.AddListener(x, &Listener::B);
+  engine->Destroy(&x->GetEntity());
+  Frames(1);
+  e.Raise();
+  EXPECT_EQ(calls, (std::vector<std::string>{"y.A"}));
+  EXPECT_EQ(e.ListenerCount(), 1u);
+
+  // Adding drops them too, so an event that is never raised does not keep them.
+  game::Event<> quiet;
+  Listener* z = MakeListener("z");
+  quiet.AddListener(z, &Listener::A);
+  engine->Destroy(&z->GetEntity());
+  Frames(1);
+  quiet.AddListener(y, &Listener::B);
+  EXPECT_EQ(quiet.ListenerCount(), 1u);
+}
+
+TEST_F(EventTest, ARaiseFromInsideADeliveryWorksOnTheListAsItStoodWhenItBegan) {
+  game::Event<int> e;
+  int plain = 0;
+  auto log = [&](const std::string& tag) { return [this, tag](int depth) { calls.push_back(tag + std::to_string(depth)); }; };
+  e.AddListener(&plain, "first", [&](int depth) {
+    calls.push_back("first" + std::to_string(depth));
+    if (depth > 0) return;
+    e.RemoveListener(&plain, "second");
+    e.AddListener(&plain, "late", log("late"));
+    e.Raise(1);  // begins after the removal and the addition
+  });
+  e.AddListener(&plain, "second", log("second"));
+  e.Raise(0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first0", "first1", "late1", "second0"}));
+  calls.clear();
+  e.Raise(2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first2", "late2"}));
+  EXPECT_EQ(e.ListenerCount(), 2u);
+}
+
+TEST_F(EventTest, ACopyOfAnEventKeepsItsNamesButNoListeners) {
+  game::Event<int> e("Owner.OnThing", {"amount"});
+  int plain = 0;
+  e.AddListener(&plain, "count", [&](int) { ++plain; });
+  game::Event<int> copy(e);
+  EventRecorder recorder;
+  copy.Raise(4);
+  EXPECT_EQ(plain, 0);
+  EXPECT_EQ(copy.ListenerCount(), 0u);
+  ASSERT_EQ(recorder.raised.size(), 1u);
+  EXPECT_EQ(recorder.raised[0].name, "Owner.OnThing");
+  EXPECT_EQ(recorder.raised[0].args.dump(), R"({"amount":4})");
 }
 
 TEST_F(EventTest, TheTraceNamesTheEventAndItsArguments) {

@@ -11,6 +11,7 @@
 #include "game/pooling/PoolingSystem.h"
 #include "platform/audio/Audio.h"
 #include "platform/tween/Tween.h"
+#include "platform/ui/Canvas.h"
 #include "support/GameFixture.h"
 
 using namespace testing_support;
@@ -252,7 +253,7 @@ TEST_F(PoolTest, GivingBackPutsTheCopyAtThePoolWithItsStartedScaleAndDeactivates
   EXPECT_FALSE(copy->ActiveSelf());
   EXPECT_TRUE(ApproxEqual(copy->GetTransform().Position(), poolEntity->GetTransform().Position()));
   EXPECT_TRUE(ApproxEqual(copy->GetTransform().Rotation(), poolEntity->GetTransform().Rotation()));
-  EXPECT_EQ(copy->Get<game::PoolObject>()->initScale, Vec3(3, 3, 3));
+  EXPECT_EQ(copy->Get<game::PoolObject>()->initScale, (Vec3{3, 3, 3}));
   EXPECT_TRUE(ApproxEqual(copy->GetTransform().LocalScale(), {3, 3, 3}));
   pool->DestroyAPS(copy);  // again: the same steps, no error
   EXPECT_FALSE(copy->ActiveSelf());
@@ -377,22 +378,35 @@ TEST_F(PoolTest, WithoutTheManagerRootAPoolObjectStaysUnwired) {
   copy->SetParent(stage);
   Frames(1);
   EXPECT_FALSE(copy->Get<game::PoolObject>()->HasRecordedScale());
-  EXPECT_EQ(copy->Get<game::PoolObject>()->initScale, Vec3(0, 0, 0));
+  EXPECT_EQ(copy->Get<game::PoolObject>()->initScale, (Vec3{0, 0, 0}));
   m.levels->StartLevel();
   m.levels->FinishLevel();
   EXPECT_EQ(copy->Parent(), stage);
 }
 
-// ---------------------------------------------------------------- the real boot scene
+// ---------------------------------------------------------------- the real data
 
-TEST(PoolBootTest, TheBootScenePoolHoldsEveryIdentifierWithItsCopiesInactiveAfterTheStart) {
+// The game as the headless run plays it: the consent screen's agree control, then the boot scene.
+class PoolGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine = MakeEngine(GameDataDir(), save.Dir());
+    engine->LoadSceneInPlace(0);
+    StepFrames(*engine, 2);
+    eng::Entity* agree = FindLoaded(*engine, "/Canvas/AgreeForm/AgreeButton");
+    ASSERT_NE(agree, nullptr);
+    agree->Get<eng::Control>()->Press();
+    StepFrames(*engine, FramesIn(10));
+    pool = game::PoolingSystem::Instance();
+    ASSERT_NE(pool, nullptr);
+  }
   TempData save;
   eng::LogCapture log;
-  auto engine = MakeEngine(GameDataDir(), save.Dir());
-  engine->LoadSceneInPlace(1);
-  StepFrames(*engine, FramesIn(6));
-  game::PoolingSystem* pool = game::PoolingSystem::Instance();
-  ASSERT_NE(pool, nullptr);
+  std::unique_ptr<eng::Engine> engine;
+  game::PoolingSystem* pool = nullptr;
+};
+
+TEST_F(PoolGameTest, TheBootScenePoolHoldsEveryIdentifierWithItsCopiesInactiveUnderIt) {
   std::vector<std::string> ids;
   for (auto& entry : pool->SourceObjects) {
     ids.push_back(entry.ID);
@@ -400,13 +414,38 @@ TEST(PoolBootTest, TheBootScenePoolHoldsEveryIdentifierWithItsCopiesInactiveAfte
     for (auto& copy : entry.clones) {
       ASSERT_TRUE(copy) << entry.ID;
       EXPECT_EQ(copy->Parent(), &pool->GetEntity());
-      EXPECT_FALSE(copy->ActiveInHierarchy());
+      EXPECT_FALSE(copy->ActiveSelf());
     }
-    EXPECT_NE(pool->InstantiateAPS(entry.ID), nullptr) << entry.ID;
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"BlueGateExplosion", "RedGateExplosion", "WallExplosion",
                                            "OrangeExplosion", "OrangeExplosionSplat", "CoinImage"}));
+  EXPECT_EQ(pool->GetEntity().GetScene()->Name(), "Boot");
   EXPECT_EQ(pool->pooledAudioSources.size(), 20u);
+  EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+}
+
+TEST_F(PoolGameTest, CopiesHandedOutByNameAreBackUnderThePoolOnceTheNextLevelHasLoaded) {
+  // One copy stays where the pool put it; the other is placed on the track of a started level.
+  ASSERT_TRUE(pool->CallOperation("InstantiateAPS", std::string("CoinImage")));
+  ASSERT_TRUE(pool->CallOperation("InstantiateAPS", std::string("WallExplosion")));
+  eng::Ref<eng::Entity> kept(pool->SourceObjects[5].clones[0].Get());
+  eng::Ref<eng::Entity> placed(pool->SourceObjects[2].clones[0].Get());
+  ASSERT_TRUE(kept->ActiveInHierarchy());
+  ASSERT_TRUE(placed->ActiveInHierarchy());
+  eng::Entity* level = FindLoaded(*engine, "/Level");
+  ASSERT_NE(level, nullptr);
+  ASSERT_TRUE(game::LevelManager::Instance()->CallOperation("StartLevel"));
+  placed->SetParent(level);
+  StepFrames(*engine, 1);
+  ASSERT_TRUE(game::LevelManager::Instance()->CallOperation("LoadNextLevel"));
+  StepFrames(*engine, FramesIn(3));
+  ASSERT_TRUE(engine->LoadedSceneByName("Level2"));
+  ASSERT_FALSE(engine->LoadedSceneByName("Level1"));
+  for (auto* copy : {kept.Get(), placed.Get()}) {
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Parent(), &pool->GetEntity());
+    EXPECT_FALSE(copy->ActiveSelf());
+  }
   EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
 }
 

@@ -58,7 +58,7 @@ TEST_F(TweenTest, ATweenStartedInAFrameFirstMovesInTheNextFrame) {
   actor->action = [&] { tween = tweens->LocalMove(*box, {6, 0, 0}, 1).SetEase(Ease::Linear); };
   Frames(1);  // started in this frame's per-frame step, before the tween stage
   EXPECT_TRUE(tween.IsAlive());
-  EXPECT_EQ(Pos(), Vec3(0, 0, 0));
+  EXPECT_EQ(Pos(), (Vec3{0, 0, 0}));
   Frames(1);
   EXPECT_NEAR(Pos().x, 6.0f / 60.0f, 1e-5f);
 }
@@ -69,8 +69,8 @@ TEST_F(TweenTest, ATweenStartedByATweenCallbackWaitsForTheNextFrame) {
     tweens->LocalMove(*other, {6, 0, 0}, 1).SetEase(Ease::Linear);
   });
   Frames(1);
-  EXPECT_EQ(Pos(), Vec3(1, 0, 0));
-  EXPECT_EQ(other->GetTransform().LocalPosition(), Vec3(0, 0, 0));
+  EXPECT_EQ(Pos(), (Vec3{1, 0, 0}));
+  EXPECT_EQ(other->GetTransform().LocalPosition(), (Vec3{0, 0, 0}));
   Frames(1);
   EXPECT_NEAR(other->GetTransform().LocalPosition().x, 0.1f, 1e-5f);
 }
@@ -87,11 +87,11 @@ TEST_F(TweenTest, AZeroLengthTweenCompletesOnTheNextStepAndNeverInsideTheStartin
   int completed = 0;
   eng::Tween tween = tweens->Move(*box, {3, 4, 5}, 0).OnComplete([&] { ++completed; });
   EXPECT_EQ(completed, 0);
-  EXPECT_EQ(Pos(), Vec3(0, 0, 0));
+  EXPECT_EQ(Pos(), (Vec3{0, 0, 0}));
   EXPECT_TRUE(tween.IsAlive());
   Frames(1);
   EXPECT_EQ(completed, 1);
-  EXPECT_EQ(Pos(), Vec3(3, 4, 5));
+  EXPECT_EQ(Pos(), (Vec3{3, 4, 5}));
   EXPECT_FALSE(tween.IsAlive());
   Frames(3);
   EXPECT_EQ(completed, 1);
@@ -434,7 +434,7 @@ TEST_F(TweenTest, ALaterTweenOfTheSamePropertyWritesLastInEveryFrame) {
   Seconds(0.05);
   EXPECT_GT(box->GetTransform().LocalScale().x, 0.5f);
   Seconds(0.05);
-  EXPECT_EQ(box->GetTransform().LocalScale(), Vec3(1, 1, 1));
+  EXPECT_EQ(box->GetTransform().LocalScale(), (Vec3{1, 1, 1}));
   EXPECT_EQ(tweens->AliveCount(), 0);
 }
 
