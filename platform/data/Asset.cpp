@@ -40,8 +40,9 @@ std::unique_ptr<Entity> Template::BuildCopy(const TypeRegistry& types, AssetStor
       t.SetLocalRotation(from.GetTransform().LocalRotation());
       t.SetLocalScale(from.GetTransform().LocalScale());
       for (auto& c : from.Components()) {
-        const ClassInfo* info = types.Find(typeid(*c));
-        std::unique_ptr<Component> made = info->copyComponent ? info->copyComponent(*c) : info->makeComponent();
+        const Component& source = *c;
+        const ClassInfo* info = types.Find(typeid(source));
+        std::unique_ptr<Component> made = info->copyComponent ? info->copyComponent(source) : info->makeComponent();
         if (!info->copyComponent) made->SetEnabled(c->Enabled());
         copied[c.get()] = static_cast<bool>(info->copyComponent);
         components[c.get()] = made.get();
