@@ -127,8 +127,10 @@ class Engine {
   // Destruction is deferred to the end of the frame.
   void Destroy(Entity* entity);
   void Destroy(Component* component);
-  // Builds a copy of a template under `parent` (or as a root of options.scene, by default the
-  // active scene); nullptr with an error line when the template cannot be built.
+  // Builds a copy of a template (from its prototype; see Template) under `parent`, or as a root of
+  // options.scene (by default the active scene); with options.active false its root starts
+  // inactive. nullptr with an error line when the copy cannot be built or options.scene is no
+  // longer loaded.
   Entity* Instantiate(const Template& tmpl, Entity* parent = nullptr, InstantiateOptions options = {});
   // Moves a root entity to the scene that survives every load.
   void KeepAcrossLoads(Entity* root);

@@ -1,7 +1,7 @@
 // The poll mode of scene reads: while a scene file is still being read on its worker thread the
 // frames go on without waiting, the load (and every scene operation asked for after it) stays
-// pending in order, and both complete in the first scene stage after the read has finished. The
-// read waits at a gate the test opens, so the test decides when the read can end.
+// pending in order, and each completes in a scene stage after its read has finished. The read
+// waits at a gate the test opens, so the test decides when the read can end.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -43,13 +43,14 @@ TEST_F(SceneReadModeTest, InThePollModeFramesGoOnWhileAFileIsReadAndLaterOperati
   EXPECT_EQ(engine->LoadedSceneCount(), 0);
 
   gate.set_value();
-  // The read ends on the worker in its own time; step until a scene stage finds it finished.
-  for (int i = 0; i < 1000000 && !slow.IsDone(); ++i) {
+  // The reads end on the workers in their own time; step until scene stages find both finished.
+  // The later operation never completes before the earlier one.
+  for (int i = 0; i < 1000000 && !(slow.IsDone() && quick.IsDone()); ++i) {
     engine->Step(testing_support::kFrame);
+    ASSERT_TRUE(slow.IsDone() || !quick.IsDone());
     std::this_thread::yield();
   }
-  ASSERT_TRUE(slow.IsDone());
-  EXPECT_TRUE(quick.IsDone());
+  ASSERT_TRUE(slow.IsDone() && quick.IsDone());
   EXPECT_FALSE(slow.Failed() || quick.Failed());
   EXPECT_EQ(testing_support::LoadedSceneNames(*engine), (std::vector<std::string>{"Slow", "Quick"}));
   EXPECT_TRUE(log.Errors().empty()) << ::testing::PrintToString(log.Errors());
