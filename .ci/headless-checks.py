@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """End-to-end checks of the headless game: the start-up order, a stored level, a broken data copy,
-hostile data files and preference files, and bad arguments.
+hostile data files and preference files, scripted taps, calls and snapshots, and bad arguments.
 Usage: headless-checks.py PATH/TO/crowdrun PATH/TO/data"""
 import json
 import os
@@ -206,7 +206,48 @@ with tempfile.TemporaryDirectory() as tmp:
         proc = subprocess.run([binary, "--headless", *args], capture_output=True, text=True, timeout=60)
         check(proc.returncode == 2 and "Usage" in proc.stderr, f"{' '.join(args)[:60]} -> usage and exit 2 (rc {proc.returncode})")
 
-for args in (["--bogus"], ["--seconds", "soon"], ["--pref", "LastLevel"], ["--pref", "../x=1"], ["--data", "/nonexistent"]):
+# Scripted driving: a tap through the pointer does what --agree does; snapshots before and after
+# a call of LevelManager.LoadNextLevel show the boot, UI and level scenes and then the next level;
+# a call or tap that names nothing is one error line at its time and the run goes on.
+proc, lines = run("--seconds", "5", "--trace", "--tap", "0.5=Consent/Canvas/AgreeForm/AgreeButton")
+press = first(lines, press="/Canvas/AgreeForm/AgreeButton")
+boot = first(lines, scene="Boot", op="loaded")
+# Down in the first frame after 0.5 s, up (and so the press) in the frame after it.
+check(proc.returncode == 0 and press is not None and abs(press["t"] - 0.5333) < 0.001,
+      f"--tap presses the agree control two frames after 0.5 s ({press})")
+check(boot is not None and press is not None and abs(boot["t"] - press["t"] - 3.0) < 0.1, "the tapped agree loads the boot scene")
+
+with tempfile.TemporaryDirectory() as tmp:
+    before, after = Path(tmp) / "before.json", Path(tmp) / "after.json"
+    proc, lines = run("--agree", "--seconds", "13", "--trace", "--snapshot", f"9={before}",
+                      "--call", "9.5=Boot/Managers/LevelManager:LoadNextLevel", "--snapshot", f"12.5={after}")
+    check(proc.returncode == 0, f"snapshot and call run exits 0 (rc {proc.returncode})")
+    check(before.is_file() and after.is_file(), "both snapshots written")
+    if before.is_file() and after.is_file():
+        b, a = json.loads(before.read_text()), json.loads(after.read_text())
+        check([s["name"] for s in b["scenes"]] == ["Boot", "UI", "Level1"] and b["t"] == 9.0,
+              f"the snapshot at 9 s lists Boot, UI, Level1 ({[s['name'] for s in b['scenes']]}, t {b['t']})")
+        check([s["name"] for s in a["scenes"]] == ["Boot", "UI", "Level2"], f"after LoadNextLevel: {[s['name'] for s in a['scenes']]}")
+        managers = {e["path"]: e for s in b["scenes"] for e in s["entities"] if s["name"] == "Boot"}
+        level = managers.get("/Managers/LevelManager", {})
+        fields = level.get("components", [{}])[0].get("fields", {}) if level else {}
+        check(level.get("activeInHierarchy") is True and fields.get("LevelData") == "LevelData",
+              f"entities carry flags and registered fields ({level.get('components')})")
+    # The scene controller waits 2 s before it unloads the level.
+    unloaded = first(lines, scene="Level1", op="unloaded")
+    check(unloaded is not None and abs(unloaded["t"] - 11.5) < 0.05, f"the call at 9.5 s unloads Level1 2 s later ({unloaded})")
+    errors = [l for l in lines if l.get("log") == "error"]
+    check(not errors, f"no error lines in the driven run ({errors[:1]})")
+
+proc, lines = run("--agree", "--seconds", "3", "--trace", "--call", "1=Boot/Managers/Nobody:Go", "--tap", "2=UI/Canvas/None")
+errors = [l for l in lines if l.get("log") == "error"]
+check(proc.returncode == 0 and len(errors) == 2 and abs(errors[0]["t"] - 1) < 0.02 and "--call" in errors[0]["text"]
+      and "--tap" in errors[1]["text"], f"a call and a tap of nothing are error lines at their times ({errors})")
+
+# Bad arguments: a usage message and exit code 2.
+for args in (["--bogus"], ["--seconds", "soon"], ["--pref", "LastLevel"], ["--pref", "../x=1"], ["--data", "/nonexistent"],
+             ["--tap", "UI/Canvas/Start"], ["--tap", "x=UI/Canvas/Start"], ["--hold", "3-2=UI/Canvas/Start"],
+             ["--call", "9=Boot/Managers/LevelManager"], ["--snapshot", "9="], ["--snapshot", "20=/tmp/late.json"]):
     proc = subprocess.run([binary, "--headless", *args], capture_output=True, text=True, timeout=60)
     check(proc.returncode == 2 and "Usage" in proc.stderr, f"{' '.join(args)} -> usage and exit 2 (rc {proc.returncode})")
 

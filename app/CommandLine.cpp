@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/Driving.h"
+#include "app/DriveScript.h"
 #include "app/Screenshot.h"
 #include "platform/data/Asset.h"
 #include "platform/data/FieldCodec.h"
@@ -79,7 +79,7 @@ struct Parser {
   std::string dataDir = CROWDRUN_DEFAULT_DATA_DIR, saveDir;
   std::vector<std::string> prefs, screenshots;
 
-  // Scripted actions of a headless run (app/Driving.h), each repeatable: name, help, parser.
+  // The scripted actions (DriveScript.h), each repeatable: name, help, parser, the texts given.
   struct ScriptOption {
     const char* name;
     const char* help;
@@ -103,7 +103,8 @@ struct Parser {
     cli.add_option("--seed", options.seed, "Seed of the shared random generator")->capture_default_str()->check(WholeNumber());
     cli.add_option("--seconds", options.seconds, "Simulated seconds to run")->capture_default_str()->check(NumberIn(0, 86400));
     cli.add_flag("--agree", options.agree, "Press the consent screen's agree control half a second in");
-    cli.add_flag("--trace", options.trace, "Print one JSON line per event, log line, scene change and service request");
+    cli.add_flag("--trace", options.trace,
+                 "Print one JSON line per event, log line, scene change, service request, press and audio play");
     cli.add_option("--pref", prefs, "Store an integer preference before the game starts (KEY=VALUE); repeatable")
         ->allow_extra_args(false);
     cli.add_option("--screenshot", screenshots,
@@ -137,7 +138,7 @@ struct Parser {
     }
     for (const ScriptOption& o : scriptOptions)
       for (const std::string& value : o.values)
-        if (std::string err = o.parse(value, options.script); !err.empty())
+        if (const std::string err = o.parse(value, options.script); !err.empty())
           return Usage(std::string(o.name) + " '" + eng::Clip(value) + "': " + err);
     for (const std::string& text : screenshots) {
       std::string error;
@@ -149,7 +150,7 @@ struct Parser {
     if (!result.headless && !screenshots.empty()) return Usage("--screenshot needs --headless");
     result.secondsGiven = cli.count("--seconds") > 0;
     if (options.script.LastTime() > options.seconds)
-      return Usage("a scripted action comes after the end of the run (--seconds " + std::to_string(options.seconds) + ")");
+      return Usage("a scripted action comes after the end of the run (--seconds " + CLI::detail::to_string(options.seconds) + ")");
     result.options = options;
     return result;
   }
@@ -178,6 +179,12 @@ std::string PrepareFolders(HeadlessOptions& options) {
   if (ec || !std::filesystem::is_directory(options.saveDir, ec))
     return "--save-dir " + eng::Clip(options.saveDir.string()) + ": cannot use it as a folder" +
            (ec ? " (" + ec.message() + ")" : "");
+  for (const ScreenshotRequest& shot : options.screenshots) {
+    const std::filesystem::path folder = shot.file.parent_path().empty() ? "." : shot.file.parent_path();
+    if (!std::filesystem::is_directory(folder, ec))
+      return "--screenshot " + eng::Clip(shot.file.string()) + ": no folder " + eng::Clip(folder.string()) +
+             " to write it into";
+  }
   return {};
 }
 

@@ -21,7 +21,8 @@ struct CommandLine {
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // Checks the folders of parsed options: the data folder has a build list, the save folder exists
-// or can be made. Returns an empty string or the usage error (never throws).
+// or can be made, and each screenshot's folder exists. Returns an empty string or the usage error
+// (never throws).
 std::string PrepareFolders(HeadlessOptions& options);
 
 // The usage text, for a usage error found after parsing.

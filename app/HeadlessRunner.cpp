@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/Driving.h"
 #include "app/Trace.h"
 #include "game/GameTypes.h"
 #include "platform/core/Engine.h"

@@ -1,5 +1,5 @@
 // The headless runner: the whole game with no window, fixed 1/60 s frames for a number of
-// simulated seconds, optional autoplay presses, scripted actions (Driving.h) and a trace on
+// simulated seconds, optional autoplay presses, scripted actions (DriveScript.h) and a trace on
 // standard output.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Driving.h"
+#include "app/DriveScript.h"
 #include "app/Screenshot.h"
 
 namespace app {

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/data/FieldCodec.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Painter.h"
 
@@ -19,12 +21,9 @@ std::optional<ScreenshotRequest> ParseScreenshot(std::string_view argument, std:
   }
   ScreenshotRequest request;
   const std::string time(argument.substr(0, eq));
-  try {
-    size_t used = 0;
-    request.time = std::stod(time, &used);
-    if (used != time.size() || !std::isfinite(request.time) || request.time < 0) throw std::invalid_argument(time);
-  } catch (const std::exception&) {
-    error = "'" + time + "' is not a time in seconds (0 or more)";
+  const auto [end, problem] = std::from_chars(time.data(), time.data() + time.size(), request.time);
+  if (problem != std::errc() || end != time.data() + time.size() || !std::isfinite(request.time) || request.time < 0) {
+    error = "'" + eng::Clip(time) + "' is not a time in seconds (0 or more)";
     return std::nullopt;
   }
   request.file = std::string(argument.substr(eq + 1));
@@ -32,12 +31,6 @@ std::optional<ScreenshotRequest> ParseScreenshot(std::string_view argument, std:
   std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
   if (request.file.filename().empty() || extension != ".png") {
     error = "the picture file must end in .png";
-    return std::nullopt;
-  }
-  const std::filesystem::path folder = request.file.parent_path().empty() ? "." : request.file.parent_path();
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) {
-    error = "no folder " + folder.string() + " to write the picture into";
     return std::nullopt;
   }
   return request;

@@ -18,8 +18,8 @@ struct ScreenshotRequest {
   std::filesystem::path file;
 };
 
-// "T=FILE.png": T a number of seconds (0 or more), FILE ending in .png in a folder that exists.
-// Nothing, with `error` saying what is wrong, otherwise.
+// "T=FILE.png": T a number of seconds (0 or more), FILE ending in .png. Nothing, with `error`
+// saying what is wrong, otherwise. Touches no file (the command line checks the folder later).
 std::optional<ScreenshotRequest> ParseScreenshot(std::string_view argument, std::string& error);
 
 // The frame (1, 2, ...) after whose step a picture at `time` is taken: the first whose end time

@@ -1,6 +1,7 @@
 // The window loop: window events become pointer input (or go to an open compliance overlay), the
-// engine steps by the real frame time (clamped, so a stall does not jump the game ahead), and each
-// frame is drawn and shown, paced to the engine's target frame rate (60 when none is set).
+// engine steps by the real frame time (clamped, so a stall does not jump the game ahead), scripted
+// actions of the command line run at their game times, and each frame is drawn and shown, paced
+// to the engine's target frame rate (60 when none is set).
 #include "app/WindowRunner.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "app/Driving.h"
 #include "app/Trace.h"
 #include "game/GameTypes.h"
 #include "game/core/ConstantData.h"
@@ -64,6 +66,8 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
   }
   engine.SetScreenSize(window->Size());
   engine.LoadSceneInPlace(0);
+  Driver driver(engine, options.script);  // scripted taps, calls and snapshots, by game time
+  driver.Run();
 
   eng::DrawList list;
   const Clock::time_point start = Clock::now();
@@ -99,6 +103,7 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
     const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, kLongestFrame);
     last = now;
     engine.Step(dt);
+    driver.Run();
     if (timed && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) running = false;
 
     eng::BuildFrame(engine, engine.ScreenSize(), list);

@@ -51,6 +51,7 @@ Engine::Engine(EngineConfig config)
       saveDir_(std::move(config.saveDir)),
       screenSize_(config.screenSize),
       sceneReads_(config.sceneReads),
+      readSceneFile_(config.readSceneFile ? std::move(config.readSceneFile) : ReadJsonFile),
       rng_(config.seed) {
   previous_ = g_current;
   g_current = this;
@@ -497,7 +498,7 @@ bool Engine::SetActiveScene(Scene* scene) {
 
 std::future<ParsedFile> Engine::StartRead(int buildIndex) {
   const std::filesystem::path file = dataDir_ / buildList_[buildIndex].path;
-  return std::async(std::launch::async, [file] { return ReadJsonFile(file, file.generic_string()); });
+  return std::async(std::launch::async, [file, read = readSceneFile_] { return read(file, file.generic_string()); });
 }
 
 namespace {

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -218,11 +220,11 @@ struct NavModule::Impl {
       }
       if (sn.dirty && !sn.build.valid()) {
         sn.dirty = false;
-        nav::NavGeometry geometry = Gather(sn);
-        if (geometry.triangles.empty()) {
+        auto geometry = std::make_shared<const nav::NavGeometry>(Gather(sn));
+        if (geometry->triangles.empty()) {
           DropMesh(sn);
         } else {
-          sn.build = std::async(std::launch::async, [g = std::move(geometry)] { return nav::BuildNavTile(g); });
+          sn.build = StartBuild(geometry);
           sn.readyFrame = frame + 1;
         }
       }
@@ -231,6 +233,17 @@ struct NavModule::Impl {
         continue;
       }
       ++i;
+    }
+  }
+
+  // On a worker thread; on this one when no thread can be started.
+  static std::future<nav::NavTile> StartBuild(std::shared_ptr<const nav::NavGeometry> geometry) {
+    try {
+      return std::async(std::launch::async, [geometry] { return nav::BuildNavTile(*geometry); });
+    } catch (const std::system_error&) {
+      std::promise<nav::NavTile> built;
+      built.set_value(nav::BuildNavTile(*geometry));
+      return built.get_future();
     }
   }
 
@@ -623,7 +636,7 @@ bool NavAgent::SetDestination(Vec3 point) {
   destination_ = point;
   hasDestination_ = true;
   arrived_ = false;
-  if (waiting_) return true;
+  if (waiting_) return refusedBy_ == 0;  // kept for when it joins; false if its mesh refused it
   NavMesh* mesh = impl.MeshOf(handle_);
   if (!mesh) return false;
   if (stopped_) {

@@ -57,8 +57,8 @@ class NavAgent : public Component {
   bool avoidOthers = true;     // steer around and keep apart from the other agents
 
   // Walks to the point of the mesh nearest `point`. False (and no movement) when the agent is
-  // disabled or the point is too far from the mesh. A stopped agent keeps the destination for
-  // Resume. An agent still waiting for its mesh keeps it for when it joins.
+  // disabled, off the mesh, or the point is too far from the mesh. A stopped agent keeps the
+  // destination for Resume; an agent still waiting for its mesh keeps it for when it joins.
   bool SetDestination(Vec3 point);
   bool HasDestination() const { return hasDestination_; }
   Vec3 Destination() const { return destination_; }

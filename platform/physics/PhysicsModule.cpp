@@ -81,6 +81,8 @@ class PhysicsWorld {
     Vec3 builtScale{};
     bool built = false;
     Pose pushed;                                 // world pose (own object) or pose in the body
+    uint64_t seen = ~uint64_t{0};                // the entity's change count when last pushed
+    bool Moved() const { return collider->GetEntity().GetTransform().ChangeCount() != seen; }
     int child = -1;                              // index in the owner's compound shape
     float smallestExtent = 0;                    // for swept-sphere continuous detection
 
@@ -96,6 +98,7 @@ class PhysicsWorld {
     std::unique_ptr<btRigidBody> rb;
     std::vector<ColliderRec*> parts;  // solid colliders, in compound order
     Pose pushed;
+    uint64_t seen = ~uint64_t{0};  // the entity's change count when last pushed or written back
     bool dirty = true;
   };
 
@@ -173,10 +176,10 @@ class PhysicsWorld {
     auto* rec = static_cast<ColliderRec*>(c.record_);
     BodyRec* part = rec->child >= 0 ? rec->owner : nullptr;
     Unbuild(*rec);
+    if (part) Rebuild(*part);  // without this shape, before the shape goes with the record
     c.record_ = nullptr;
     c.attached_.Reset();
     std::erase_if(colliders, [&](auto& r) { return r.get() == rec; });
-    if (part) Rebuild(*part);  // its compound must not keep the shape that goes with the record
   }
 
   void JoinBody(RigidBody& b) {
@@ -415,9 +418,12 @@ class PhysicsWorld {
 
   // Brings the world up to date with the scene: joins and leaves, changed shapes, moved entities.
   void Sync() {
-    if (topologyDirty) {
-      topologyDirty = false;
-      for (auto& c : colliders) {
+    // A collider looks for its body again when bodies joined or left, or when its entity moved
+    // (a new parent counts as a move).
+    const bool everyCollider = topologyDirty;
+    topologyDirty = false;
+    for (auto& c : colliders) {
+      if (everyCollider || c->Moved()) {
         BodyRec* owner = FindOwner(*c->collider);
         if (owner == c->owner) continue;
         Unbuild(*c);
@@ -426,23 +432,28 @@ class PhysicsWorld {
       }
     }
     for (auto& c : colliders) {
-      const Vec3 scale = c->collider->GetEntity().GetTransform().LossyScale();
-      if (c->built && c->builtRevision == c->collider->revision_ && c->builtScale == scale &&
-          (c->object != nullptr) == c->Standalone())
+      if (c->built && c->builtRevision == c->collider->revision_ && (c->object != nullptr) == c->Standalone() &&
+          (!c->Moved() || c->builtScale == c->collider->GetEntity().GetTransform().LossyScale()))
         continue;
+      const Vec3 scale = c->collider->GetEntity().GetTransform().LossyScale();
       Unbuild(*c);
+      if (c->shape) retired.push_back(std::move(c->shape));  // a body may still hold it
       BuildShape(*c, scale);
       if (c->Standalone()) AddStandalone(*c);
       else c->owner->dirty = true;
     }
     for (auto& b : bodies)
       if (b->dirty) Rebuild(*b);
+    retired.clear();
     PushPlacements();
   }
 
   // Teleports every body and collider whose entity moved since it was last pushed or written back.
   void PushPlacements() {
     for (auto& b : bodies) {
+      const uint64_t count = b->body->GetEntity().GetTransform().ChangeCount();
+      if (count == b->seen) continue;
+      b->seen = count;
       const Pose now = WorldPose(b->body->GetEntity());
       if (now == b->pushed) continue;
       b->pushed = now;
@@ -453,7 +464,8 @@ class PhysicsWorld {
       world.updateSingleAabb(b->rb.get());
     }
     for (auto& c : colliders) {
-      if (!c->built) continue;
+      if (!c->built || !c->Moved()) continue;
+      c->seen = c->collider->GetEntity().GetTransform().ChangeCount();
       if (c->object) {
         const Pose now = StandalonePose(*c->collider);
         if (now == c->pushed) continue;
@@ -486,6 +498,7 @@ class PhysicsWorld {
       tr.SetPosition(FromBt(t.getOrigin()));
       tr.SetRotation(Quat{q.x(), q.y(), q.z(), q.w()});
       b->pushed = WorldPose(b->body->GetEntity());
+      b->seen = tr.ChangeCount();
     }
   }
 
@@ -677,6 +690,7 @@ class PhysicsWorld {
   std::vector<Contact> found;                           // touching after this step (kept for reuse)
   std::vector<std::pair<Collider*, Collider*>> touching;  // one Bullet pair's collider pairs
   std::vector<Event> events;                            // this step's events
+  std::vector<std::unique_ptr<btCollisionShape>> retired;  // replaced shapes, until bodies let go
   std::vector<Ref<Component>> pending;                  // joins and leaves asked for during a delivery
   bool delivering = false;
   bool topologyDirty = false;
@@ -714,8 +728,11 @@ Vec3 PhysicsModule::Gravity() const { return FromBt(world_->world.getGravity());
 void PhysicsModule::SetGravity(Vec3 gravity) {
   if (!Finite(gravity)) return;
   world_->world.setGravity(ToBt(gravity));
-  for (auto& b : world_->bodies)
-    if (!b->body->gravity_) b->rb->setGravity(btVector3(0, 0, 0));
+  // Bullet passes the new gravity only to awake bodies; every body of ours gets it.
+  for (auto& b : world_->bodies) {
+    b->rb->setGravity(b->body->gravity_ ? ToBt(gravity) : btVector3(0, 0, 0));
+    b->rb->activate(true);
+  }
 }
 uint64_t PhysicsModule::StepCount() const { return world_->steps; }
 

@@ -1,6 +1,9 @@
-// Turning the canvases into drawing items: rectangles, images (whole or filled) and labels, with
-// each entity's canvas group alpha, in the same order as the finger's hit test walks them.
+// Turning the canvases into drawing items: rectangles, images (whole or filled), raw images and
+// labels, with each entity's canvas group alpha. The canvases, the walk and each rectangle's
+// placement come from the canvas module (CanvasesInDrawOrder, ForEachInDrawOrder,
+// CanvasPlacement), the same ones the finger's hit test uses.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/render/DrawList.h"
@@ -9,64 +12,60 @@ namespace eng {
 
 namespace {
 
-struct CanvasView {
-  const Canvas& canvas;
-  Vec2 screen;
-  float scale;
-};
-
-// The rectangle of an area in screen pixels: top-left corner and size.
-void ScreenRect(const CanvasView& view, const RectArea& area, Vec2& min, Vec2& size) {
-  const RectArea::Rect r = area.CanvasRect();
-  min = view.canvas.CanvasToScreen({r.center.x - r.size.x / 2, r.center.y + r.size.y / 2}, view.screen);
-  size = r.size * view.scale;
+// A canvas rectangle (centre and size in canvas units, y up) on the screen: top-left and size.
+void ToScreen(const RectPlacement& placement, const RectArea::Rect& r, CanvasItem& item) {
+  item.min = placement.ToScreen({r.center.x - r.size.x / 2, r.center.y + r.size.y / 2});
+  item.size = r.size * placement.pixelsPerUnit;
 }
 
-void DrawEntity(const CanvasView& view, const Entity& e, std::vector<CanvasItem>& out) {
-  if (!e.ActiveInHierarchy()) return;
+// A picture (or plain colour) showing `shown` of the rectangle `bounds`.
+void AddPicture(const RectPlacement& placement, const RectArea::Rect& bounds, const RectArea::Rect& shown,
+                const Color& color, float alpha, const std::string& picture, std::vector<CanvasItem>& out) {
+  if (shown.size.x <= 0 || shown.size.y <= 0 || bounds.size.x <= 0 || bounds.size.y <= 0) return;
+  CanvasItem item;
+  item.kind = picture.empty() ? CanvasItem::Kind::Rect : CanvasItem::Kind::Image;
+  item.color = color;
+  item.color.a *= alpha;
+  if (item.color.a <= 0) return;
+  item.sprite = picture;
+  const float left = bounds.center.x - bounds.size.x / 2, top = bounds.center.y + bounds.size.y / 2;
+  item.uvMin = {(shown.center.x - shown.size.x / 2 - left) / bounds.size.x,
+                (top - (shown.center.y + shown.size.y / 2)) / bounds.size.y};
+  item.uvMax = {(shown.center.x + shown.size.x / 2 - left) / bounds.size.x,
+                (top - (shown.center.y - shown.size.y / 2)) / bounds.size.y};
+  ToScreen(placement, shown, item);
+  out.push_back(std::move(item));
+}
+
+void DrawEntity(const Entity& e, Vec2 screenSize, std::vector<CanvasItem>& out) {
   const RectArea* area = e.Get<RectArea>();
-  if (area && area->IsActiveAndEnabled()) {
-    const float alpha = GroupAlpha(e);
-    if (alpha > 0) {
-      CanvasItem item;
-      ScreenRect(view, *area, item.min, item.size);
-      if (const Image* image = e.Get<Image>(); image && image->IsActiveAndEnabled()) {
-        item.kind = image->sprite.empty() ? CanvasItem::Kind::Rect : CanvasItem::Kind::Image;
-        item.color = image->color;
-        item.color.a *= alpha;
-        item.sprite = image->sprite;
-        item.fill = image->filled ? image->FillAmount() : 1.0f;
-        if (item.color.a > 0 && item.fill > 0) out.push_back(item);
-      }
-      if (const Label* label = e.Get<Label>(); label && label->IsActiveAndEnabled() && !label->text.empty()) {
-        CanvasItem text;
-        text.kind = CanvasItem::Kind::Text;
-        text.min = item.min;
-        text.size = item.size;
-        text.color = label->color;
-        text.color.a *= alpha;
-        text.text = label->text;
-        text.fontPixels = label->fontSize * view.scale;
-        text.align = label->alignment == "left" ? -1 : label->alignment == "right" ? 1 : 0;
-        if (text.color.a > 0 && text.fontPixels >= 1) out.push_back(std::move(text));
-      }
-    }
+  if (!area || !area->IsActiveAndEnabled()) return;
+  const float alpha = GroupAlpha(e);
+  if (alpha <= 0) return;
+  const RectPlacement placement = CanvasPlacement(*area, screenSize);
+  const RectArea::Rect bounds = placement.Bounds();
+  if (const Image* image = e.Get<Image>(); image && image->IsActiveAndEnabled())
+    AddPicture(placement, bounds, image->ShownPart(bounds), image->color, alpha, image->sprite, out);
+  if (const RawImage* raw = e.Get<RawImage>(); raw && raw->IsActiveAndEnabled())
+    AddPicture(placement, bounds, bounds, raw->color, alpha, raw->texture, out);
+  if (const Label* label = e.Get<Label>(); label && label->IsActiveAndEnabled() && !label->text.empty()) {
+    CanvasItem text;
+    text.kind = CanvasItem::Kind::Text;
+    ToScreen(placement, bounds, text);
+    text.color = label->color;
+    text.color.a *= alpha;
+    text.text = label->text;
+    text.fontPixels = label->fontSize * placement.pixelsPerUnit * std::abs(placement.scale.y);
+    text.align = label->alignment == "left" ? -1 : label->alignment == "right" ? 1 : 0;
+    if (text.color.a > 0 && text.fontPixels >= 1) out.push_back(std::move(text));
   }
-  for (auto& child : e.Children())
-    if (!child->Get<Canvas>()) DrawEntity(view, *child, out);
 }
 
 }  // namespace
 
 void BuildCanvasDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
-  std::vector<Canvas*> canvases = engine.FindAllOfType<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-  for (const Canvas* canvas : canvases) {
-    if (!canvas->IsActiveAndEnabled()) continue;
-    const CanvasView view{*canvas, screenSize, canvas->ScaleFor(screenSize)};
-    DrawEntity(view, canvas->GetEntity(), out.canvas);
-  }
+  for (const Canvas* canvas : CanvasesInDrawOrder(engine))
+    ForEachInDrawOrder(*canvas, [&](const Entity& e) { DrawEntity(e, screenSize, out.canvas); });
 }
 
 }  // namespace eng

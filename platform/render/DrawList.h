@@ -21,11 +21,13 @@ struct DrawVertex {
 struct CanvasItem {
   enum class Kind { Rect, Image, Text };
   Kind kind = Kind::Rect;
-  Vec2 min;   // top-left corner in pixels
+  Vec2 min;   // top-left corner in pixels of what is drawn (for a filled image: its shown part)
   Vec2 size;  // width and height in pixels
   Color color;  // fill, image tint or text colour; alpha includes the canvas group alpha
   std::string sprite;  // Image: the picture's name (data/images/NAME.png)
-  float fill = 1;      // Image: the part shown, from the left edge (0..1)
+  // Image: the part of the picture drawn into the rectangle, as fractions of its width and height
+  // from its top-left corner (a filled image shows only part of itself).
+  Vec2 uvMin{0, 0}, uvMax{1, 1};
   std::string text;    // Text: UTF-8, wrapped to the box's width
   float fontPixels = 0;  // Text: font size in pixels
   int align = 0;         // Text: -1 left, 0 centre, 1 right (vertically always centred)

@@ -139,10 +139,10 @@ struct Painter::Impl {
     }
   }
 
-  void FillRect(const CanvasItem& item, float width) {
+  void FillRect(const CanvasItem& item) {
     const SDL_Color c = ToSdl(item.color);
     SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-    const SDL_FRect rect{item.min.x, item.min.y, width, item.size.y};
+    const SDL_FRect rect{item.min.x, item.min.y, item.size.x, item.size.y};
     SDL_RenderFillRectF(renderer, &rect);
   }
 
@@ -150,21 +150,23 @@ struct Painter::Impl {
     const SDL_Color c = ToSdl(item.color);
     switch (item.kind) {
       case CanvasItem::Kind::Rect:
-        FillRect(item, item.size.x * item.fill);
+        FillRect(item);
         break;
       case CanvasItem::Kind::Image: {
         SDL_Texture* texture = Picture(item.sprite);
         if (!texture) {
-          FillRect(item, item.size.x * item.fill);
+          FillRect(item);
           break;
         }
         int w = 0, h = 0;
         SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
         SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(texture, c.a);
-        const SDL_Rect source{0, 0, std::max(0, static_cast<int>(std::lround(w * item.fill))), h};
-        const SDL_FRect dest{item.min.x, item.min.y, item.size.x * item.fill, item.size.y};
-        if (source.w > 0) SDL_RenderCopyF(renderer, texture, &source, &dest);
+        const int x0 = static_cast<int>(std::lround(w * item.uvMin.x)), x1 = static_cast<int>(std::lround(w * item.uvMax.x));
+        const int y0 = static_cast<int>(std::lround(h * item.uvMin.y)), y1 = static_cast<int>(std::lround(h * item.uvMax.y));
+        const SDL_Rect source{x0, y0, x1 - x0, y1 - y0};
+        const SDL_FRect dest{item.min.x, item.min.y, item.size.x, item.size.y};
+        if (source.w > 0 && source.h > 0) SDL_RenderCopyF(renderer, texture, &source, &dest);
         break;
       }
       case CanvasItem::Kind::Text: {

@@ -1,12 +1,10 @@
 // The poll mode of scene reads: while a scene file is still being read on its worker thread the
 // frames go on without waiting, the load (and every scene operation asked for after it) stays
 // pending in order, and both complete in the first scene stage after the read has finished. The
-// file is a named pipe, so the test decides when the read can end.
+// read waits at a gate the test opens, so the test decides when the read can end.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <future>
 #include <string>
 #include <thread>
 
@@ -21,28 +19,30 @@ class SceneReadModeTest : public CoreTest {};
 TEST_F(SceneReadModeTest, InThePollModeFramesGoOnWhileAFileIsReadAndLaterOperationsKeepTheirTurn) {
   data.WriteBuildList({"Slow", "Quick"});
   data.WriteScene("Quick", R"({"entities": [{"name": "Q", "components": [{"type": "Recorder"}]}]})");
-  const std::string pipe = (data.Dir() / "scenes" / "Slow.json").string();
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // The slow scene's read waits on the worker until the test opens the gate.
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
   eng::EngineConfig config;
   config.dataDir = data.Dir();
   config.registerTypes = game::RegisterGameTypes;
   config.sceneReads = eng::SceneReadMode::Poll;
+  config.readSceneFile = [opened](const std::filesystem::path& file, const std::string& label) {
+    if (file.filename() == "Slow.json") opened.wait();
+    return eng::ReadJsonFile(file, label);
+  };
+  data.WriteScene("Slow", R"({"entities": [{"name": "S", "components": [{"type": "Recorder"}]}]})");
   engine = std::make_unique<eng::Engine>(config);
   engine->Types().AddComponentType<Recorder>("Recorder");
 
   const eng::AsyncOp slow = engine->LoadSceneAdditive("Slow");
   const eng::AsyncOp quick = engine->LoadSceneAdditive("Quick");
-  Frame(30);  // the worker is still waiting for the pipe's writer
+  Frame(30);  // the worker is still waiting at the gate
   EXPECT_EQ(engine->FrameCount(), 30u);
   EXPECT_FALSE(slow.IsDone());
   EXPECT_FALSE(quick.IsDone());
   EXPECT_EQ(engine->LoadedSceneCount(), 0);
 
-  const int fd = ::open(pipe.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  const std::string text = R"({"entities": [{"name": "S", "components": [{"type": "Recorder"}]}]})";
-  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  ::close(fd);
+  gate.set_value();
   // The read ends on the worker in its own time; step until a scene stage finds it finished.
   for (int i = 0; i < 1000000 && !slow.IsDone(); ++i) {
     engine->Step(testing_support::kFrame);

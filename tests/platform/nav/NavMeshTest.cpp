@@ -143,6 +143,28 @@ TEST_F(NavTest, ADestinationOffTheMeshIsRefusedAndAnAgentOffTheMeshIsReportedOnc
       << log.Errors()[0];
 }
 
+TEST_F(NavTest, AnAgentBeyondTheCrowdsCapacityStaysOutWithOneErrorAndJoinsWhenASlotFrees) {
+  Start();
+  ReadyFloor();
+  std::vector<eng::NavAgent*> agents;
+  for (int i = 0; i < 512; ++i)
+    agents.push_back(Agent({-3.5f + static_cast<float>(i % 8), 0, 2.0f + static_cast<float>(i / 8) * 3.0f}));
+  EXPECT_EQ(Nav().AgentCount(), 512);
+  eng::NavAgent* extra = Agent({0, 0, 1}, "Extra");
+  EXPECT_FALSE(extra->IsOnMesh());
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find("/Extra: navigation agent not placed: the crowd is full"), std::string::npos);
+  Frames(2);
+  EXPECT_EQ(log.Errors().size(), 1u);  // not tried again every frame
+
+  // Once a slot is free, enabling it again places it.
+  agents[0]->SetEnabled(false);
+  extra->SetEnabled(false);
+  extra->SetEnabled(true);
+  EXPECT_TRUE(extra->IsOnMesh());
+  EXPECT_EQ(Nav().AgentCount(), 512);
+}
+
 // A level as a designer writes it: a floor, a runner whose agent is off during the run, and a boss.
 const char* kLevel = R"({"entities": [
   {"name": "Floor", "position": [0, -0.1, 100], "scale": [10, 0.2, 200],

@@ -15,6 +15,12 @@ namespace {
 using eng::Vec3;
 constexpr float kStep = eng::PhysicsModule::kFixedStep;
 
+std::vector<std::string> Names(const std::vector<eng::Collider*>& colliders) {
+  std::vector<std::string> names;
+  for (const eng::Collider* c : colliders) names.push_back(c->GetEntity().Name());
+  return names;
+}
+
 TEST_F(PhysicsTest, GravityImpulsesAndForcesChangeVelocityByTheirAmountOverMass) {
   eng::Entity* faller = Ball("Faller", {0, 100, 0}, 0.5f, BodyKind::Dynamic);
   eng::Entity* floater = Ball("Floater", {5, 100, 0}, 0.5f, BodyKind::Dynamic);
@@ -153,6 +159,30 @@ TEST_F(PhysicsTest, CollidersOnChildrenWithoutABodyBecomePartsOfTheNearestBodyAb
   EXPECT_NE(std::find(seen.begin(), seen.end(), "Right"), seen.end());
 }
 
+TEST_F(PhysicsTest, AColliderMovedUnderAnotherEntityJoinsTheBodyAboveItThereOrBecomesStatic) {
+  physics->SetGravity({0, 0, 0});
+  eng::Entity* first = Make("First", {0, 0, 0});
+  eng::RigidBody* firstBody = first->AddComponent<eng::RigidBody>();
+  eng::Entity* second = Make("Second", {10, 0, 0});
+  eng::RigidBody* secondBody = second->AddComponent<eng::RigidBody>();
+  eng::Entity* bumper = Make("Bumper", {0, 1, 0}, first);
+  auto* sphere = bumper->AddComponent<eng::SphereCollider>();
+  Frames(1);
+  EXPECT_EQ(sphere->AttachedBody(), firstBody);
+
+  bumper->SetParent(second, false);  // now at (10, 1, 0)
+  Frames(1);
+  EXPECT_EQ(sphere->AttachedBody(), secondBody);
+  EXPECT_EQ(Names(physics->OverlapSphere({10, 1, 0}, 0.1f)), std::vector<std::string>{"Bumper"});
+  secondBody->SetVelocity({0, 0, 6});
+  Frames(1);
+  EXPECT_EQ(Names(physics->OverlapSphere({10, 1, 0.1f}, 0.05f)), std::vector<std::string>{"Bumper"});
+
+  bumper->SetParent(nullptr);
+  Frames(1);
+  EXPECT_EQ(sphere->AttachedBody(), nullptr);
+}
+
 struct SweepCase {
   const char* name;
   eng::CollisionDetectionMode mode;
@@ -190,6 +220,20 @@ TEST_P(SweepTest, AFastSmallBallAgainstAThinWallTunnelsOnlyWithDiscreteDetection
 
 INSTANTIATE_TEST_SUITE_P(Cases, SweepTest, ::testing::ValuesIn(kSweepCases),
                          [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
+
+TEST_F(PhysicsTest, AGrownColliderAndANewGravityReachABodyThatHasFallenAsleep) {
+  Floor();
+  eng::Entity* ball = Ball("Ball", {0, 0.5f, 0}, 0.5f, BodyKind::Dynamic);
+  Seconds(4);  // long enough to fall asleep on the floor
+  EXPECT_NEAR(ball->GetTransform().Position().y, 0.5f, 0.02f);
+  ball->Get<eng::SphereCollider>()->SetRadius(1);
+  Seconds(2);
+  EXPECT_NEAR(ball->GetTransform().Position().y, 1, 0.02f);
+  Seconds(4);
+  physics->SetGravity({0, 9.81f, 0});
+  Seconds(1);
+  EXPECT_GT(ball->GetTransform().Position().y, 3);
+}
 
 TEST_F(PhysicsTest, TheFixedStepRunsOncePerSixtiethOfASecondAndDropsTimeBeyondTheSubstepBound) {
   EXPECT_EQ(physics->StepCount(), 0u);

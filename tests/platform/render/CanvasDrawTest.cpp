@@ -87,16 +87,48 @@ TEST_F(CanvasDrawTest, TheTopmostItemUnderAPointIsTheControlTheFingerGets) {
   }
 }
 
-TEST_F(CanvasDrawTest, FilledImagesShowTheirAmountClampedAndPlainImagesShowWhole) {
+TEST_F(CanvasDrawTest, FilledImagesShowTheirPartOfThePictureWhereItIsShown) {
+  // 100 x 100 units at the centre: 50 x 50 pixels from (245, 455).
+  auto image = [](const std::string& fields) {
+    return R"({"name": "I", "components": [{"type": "RectArea"}, {"type": "Image", "sprite": "bar")" + fields + "}]}";
+  };
   Open(CanvasJson("Canvas", 0,
-                  R"({"name": "Q", "components": [{"type": "RectArea"}, {"type": "Image", "sprite": "bar", "filled": true, "fillAmount": 0.25}]},
-                         {"name": "Over", "components": [{"type": "RectArea"}, {"type": "Image", "sprite": "bar", "filled": true, "fillAmount": 1.5}]},
-                         {"name": "Under", "components": [{"type": "RectArea"}, {"type": "Image", "sprite": "bar", "filled": true, "fillAmount": -0.5}]},
-                         {"name": "Plain", "components": [{"type": "RectArea"}, {"type": "Image", "sprite": "bar", "fillAmount": 0.3}]})"));
-  std::vector<float> fills;
-  for (const auto& item : Items())
-    if (item.kind == eng::CanvasItem::Kind::Image) fills.push_back(item.fill);
-  EXPECT_EQ(fills, (std::vector<float>{0.25f, 1.0f, 1.0f})) << "the empty one is left out";
+                  image(R"(, "filled": true, "fillAmount": 0.25)") + "," +
+                      image(R"(, "filled": true, "fillAmount": 0.5, "fillOrigin": "Right")") + "," +
+                      image(R"(, "filled": true, "fillAmount": 0.2, "fillMethod": "Vertical", "fillOrigin": "Bottom")") + "," +
+                      image(R"(, "filled": true, "fillAmount": 0)") + "," + image(R"(, "fillAmount": 0.3)") + "," +
+                      R"({"name": "Raw", "components": [{"type": "RectArea"}, {"type": "RawImage", "texture": "photo"}]})"));
+  struct Shown {
+    Vec2 min, size, uvMin, uvMax;
+    std::string picture;
+  };
+  const std::vector<Shown> expected = {
+      {{245, 455}, {12.5f, 50}, {0, 0}, {0.25f, 1}, "bar"},      // from the left
+      {{270, 455}, {25, 50}, {0.5f, 0}, {1, 1}, "bar"},          // from the right
+      {{245, 495}, {50, 10}, {0, 0.8f}, {1, 1}, "bar"},          // from the bottom: the picture's bottom rows
+      {{245, 455}, {50, 50}, {0, 0}, {1, 1}, "bar"},             // not filled: whole (the empty one is left out)
+      {{245, 455}, {50, 50}, {0, 0}, {1, 1}, "photo"}};          // raw image: whole
+  const auto items = Items();
+  ASSERT_EQ(items.size(), expected.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(items[i].kind, eng::CanvasItem::Kind::Image);
+    EXPECT_EQ(items[i].sprite, expected[i].picture);
+    EXPECT_TRUE(eng::ApproxEqual(items[i].min, expected[i].min)) << items[i].min;
+    EXPECT_TRUE(eng::ApproxEqual(items[i].size, expected[i].size)) << items[i].size;
+    EXPECT_TRUE(eng::ApproxEqual(items[i].uvMin, expected[i].uvMin)) << items[i].uvMin;
+    EXPECT_TRUE(eng::ApproxEqual(items[i].uvMax, expected[i].uvMax)) << items[i].uvMax;
+  }
+}
+
+TEST_F(CanvasDrawTest, LocalScaleSizesRectanglesAndTheirText) {
+  Open(CanvasJson("Canvas", 0, R"({"name": "Big", "scale": [2, 2, 1], "components": [{"type": "RectArea"},
+      {"type": "Image"}, {"type": "Label", "text": "3", "fontSize": 40}]})"));
+  const auto items = Items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_TRUE(eng::ApproxEqual(items[0].size, Vec2{100, 100})) << items[0].size;
+  EXPECT_TRUE(eng::ApproxEqual(items[0].min, Vec2{220, 430})) << items[0].min;
+  EXPECT_NEAR(items[1].fontPixels, 40, 1e-4f);
 }
 
 TEST_F(CanvasDrawTest, GroupAlphaMultipliesDownTheTreeAndHidesAtZero) {

@@ -70,8 +70,8 @@ TEST_F(PainterTest, TrianglesThenCanvasItemsOverTheClearColour) {
 TEST_F(PainterTest, PicturesAreTintedAndFilledFromTheLeft) {
   eng::DrawList list;
   list.clear = {0, 0, 0, 1};
-  CanvasItem circle = Item(CanvasItem::Kind::Image, {0, 0}, {48, 48}, {1, 0, 0, 1}, "circle");
-  circle.fill = 0.5f;
+  CanvasItem circle = Item(CanvasItem::Kind::Image, {0, 0}, {24, 48}, {1, 0, 0, 1}, "circle");
+  circle.uvMax.x = 0.5f;  // the left half of the picture into the left half of a 48 x 48 square
   list.canvas.push_back(circle);
   painter->Draw(list);
   EXPECT_EQ(Pixel(20, 24), kRed) << "the white circle tinted red";
