@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""End-to-end checks of the headless game: the start-up order, a stored level, a broken data copy
-and bad arguments. Usage: headless-checks.py PATH/TO/crowdrun PATH/TO/data"""
+"""End-to-end checks of the headless game: the start-up order, a stored level, a broken data copy,
+hostile data files and preference files, and bad arguments.
+Usage: headless-checks.py PATH/TO/crowdrun PATH/TO/data"""
 import json
+import os
 import shutil
 import subprocess
 import sys
@@ -18,12 +20,16 @@ def check(ok, what):
         failures.append(what)
 
 
-def run(*args, data_dir=data):
+def run(*args, data_dir=data, save_dir=None):
     with tempfile.TemporaryDirectory() as save:
-        proc = subprocess.run([binary, "--headless", "--data", str(data_dir), "--save-dir", save, *args],
+        proc = subprocess.run([binary, "--headless", "--data", str(data_dir), "--save-dir", str(save_dir or save), *args],
                               capture_output=True, text=True, timeout=120)
     lines = [json.loads(l) for l in proc.stdout.splitlines() if l.startswith("{")]
     return proc, lines
+
+
+def error_lines(lines):
+    return [l["text"] for l in lines if l.get("log") == "error"]
 
 
 def first(lines, **match):
@@ -82,7 +88,124 @@ with tempfile.TemporaryDirectory() as tmp:
           f"the error names file, entity and component: {errors[:1]}")
     check(proc.returncode == 0 and bool(first(lines, t=8.0)), f"broken run reaches its end and exits 0 (rc {proc.returncode})")
 
+# Hostile data: each broken copy gives its clear error line in the trace, exits 0 and reaches the
+# end of the run; a valid stored preference file is left byte for byte as it was.
+STORED = '{\n  "Coin": 7\n}\n'
+
+
+def nested(depth):
+    return '{"entities": [' + '{"name": "E", "children": [' * depth + ']}' * depth + ']}'
+
+
+def make_fifo(path):
+    path.unlink()
+    os.mkfifo(path)
+
+
+def make_link(target):
+    def arrange(path):
+        path.unlink()
+        path.symlink_to(target)
+    return arrange
+
+
+def make_folder(path):
+    path.unlink()
+    path.mkdir()
+
+
+HOSTILE = [
+    # (what, file under data/, new text or a function of the path, part of the first error, lines)
+    ("number past a double in a scene", "scenes/Level1.json",
+     '{"entities": [{"name": "Level", "position": [0, 1e400, 0]}]}', "number overflow", 1),
+    ("entities nested 3000 deep", "scenes/Level1.json", nested(3000), "nest deeper than 128 levels", 1),
+    ("a key named twice", "scenes/Level1.json", '{"entities": [], "entities": []}', "the key 'entities' appears twice", 1),
+    ("a scene that is a FIFO", "scenes/Level1.json", make_fifo, "is not a regular file", 1),
+    ("a scene linked to /dev/zero", "scenes/Level1.json", make_link("/dev/zero"), "is not a regular file", 1),
+    ("a scene that is a folder", "scenes/Level1.json", make_folder, "is a folder, not a file", 1),
+    ("a huge unknown component name", "scenes/Level1.json",
+     '{"entities": [{"name": "L", "components": [{"type": "' + "Q" * 10_000_000 + '"}]}]}', "(10000000 bytes)", 1),
+    ("number past a double in an asset", "assets/LevelData.json",
+     '{"type": "LevelData", "Levels": [{"LoadLevelID": "Level1", "LevelTypes": [-1e400]}]}', "number overflow", 1),
+    ("a level list naming the boot scene", "assets/LevelData.json",
+     '{"type": "LevelData", "Levels": [{"LoadLevelID": "Boot"}]}', "'Boot' is not a level scene", 1),
+    # A refused build list leaves nothing to load, so the start-up's load of scene 0 and the agree
+    # press that follows it fail too.
+    ("number past a double in the build list", "build_list.json", '{"scenes": [1e400]}', "number overflow", 3),
+    ("an unknown key in the build list", "build_list.json",
+     '{"scenes": [{"name": "Consent", "path": "scenes/Consent.json"}], "extra": 1}', "unknown key 'extra'", 3),
+    ("the boot scene before the consent scene", "build_list.json",
+     '{"scenes": [{"name": "Boot", "path": "scenes/Boot.json"}, {"name": "Consent", "path": "scenes/Consent.json"}]}',
+     "scene 'Consent' must be at scenes[0]", 3),
+]
+for what, relative, change, expected, count in HOSTILE:
+    with tempfile.TemporaryDirectory() as tmp:
+        broken = Path(tmp) / "data"
+        shutil.copytree(data, broken)
+        target = broken / relative
+        if callable(change):
+            change(target)
+        else:
+            target.write_text(change)
+        save = Path(tmp) / "save"
+        save.mkdir()
+        (save / "prefs.json").write_text(STORED)
+        proc, lines = run("--agree", "--seconds", "8", "--trace", data_dir=broken, save_dir=save)
+        errors = error_lines(lines)
+        check(proc.returncode == 0 and bool(first(lines, t=8.0)), f"{what}: exits 0 at the end of the run (rc {proc.returncode})")
+        check(len(errors) == count and expected in errors[0] and len(errors[0]) < 1000,
+              f"{what}: {count} error line(s), the first naming it: {[e[:200] for e in errors]}")
+        check("Sanitizer" not in proc.stderr and "runtime error" not in proc.stderr, f"{what}: no sanitizer report")
+        check((save / "prefs.json").read_text() == STORED, f"{what}: the stored preferences are untouched")
+
+# Hostile preference files: one error line in the trace, the run goes on, the next run is clean.
+for what, text, expected, kept in (
+        ("a number past a double", '{"Coin": 3, "LastLevel": 1e400}', "number overflow", None),
+        ("a value nested 5000 deep", '{"Coin": ' + "[" * 5000 + "]" * 5000 + "}", "nest deeper than", None),
+        ("one bad value among good ones", '{"Coin": 3, "LastLevel": 2, "FakeLevel": "x"}', "key 'FakeLevel'", "Level3")):
+    with tempfile.TemporaryDirectory() as save:
+        Path(save, "prefs.json").write_text(text)
+        proc, lines = run("--agree", "--seconds", "8", "--trace", save_dir=save)
+        errors = error_lines(lines)
+        check(proc.returncode == 0 and len(errors) == 1 and expected in errors[0],
+              f"prefs with {what}: one error line (rc {proc.returncode}, {[e[:200] for e in errors]})")
+        check(Path(save, "prefs.json.corrupt").read_text() == text, f"prefs with {what}: the original is kept aside")
+        if kept:
+            result = lines[-1].get("result", {}) if lines else {}
+            check(result.get("activeScene") == kept, f"prefs with {what}: the good values are kept ({result})")
+        proc, lines = run("--agree", "--seconds", "8", "--trace", save_dir=save)
+        check(proc.returncode == 0 and not error_lines(lines), f"prefs with {what}: the next run is clean")
+
+# A stale temporary file that links elsewhere is never written through.
+with tempfile.TemporaryDirectory() as save:
+    victim = Path(save, "victim")
+    victim.write_text("keep")
+    Path(save, "prefs.json.tmp").symlink_to(victim)
+    proc, lines = run("--agree", "--seconds", "1", "--pref", "Coin=5", save_dir=save)
+    check(proc.returncode == 0 and victim.read_text() == "keep" and json.loads(Path(save, "prefs.json").read_text()) == {"Coin": 5},
+          "a linked prefs.json.tmp is left alone and the save still happens")
+
+# Concurrent runs on one save folder: none fails to save, and the file stays whole.
+with tempfile.TemporaryDirectory() as save:
+    procs = [subprocess.Popen([binary, "--headless", "--data", str(data), "--save-dir", save, "--seconds", "0.5", "--trace",
+                               *sum((["--pref", f"Run{i}x{k}={k}"] for k in range(30)), [])],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) for i in range(6)]
+    outs = [p.communicate(timeout=120) for p in procs]
+    save_errors = [l for out, _ in outs for l in out.splitlines() if '"log":"error"' in l]
+    check(all(p.returncode == 0 for p in procs) and not save_errors, f"6 concurrent runs save without an error ({save_errors[:1]})")
+    check(isinstance(json.loads(Path(save, "prefs.json").read_text()), dict), "after concurrent runs prefs.json is whole")
+
 # Bad arguments: a usage message and exit code 2.
+with tempfile.TemporaryDirectory() as tmp:
+    loop = Path(tmp) / "loop"
+    shutil.copytree(data, loop)
+    (loop / "build_list.json").unlink()
+    (loop / "build_list.json").symlink_to(loop / "build_list.json")
+    for args in (["--seed", "-1"], ["--seed", "18446744073709551616"], ["--seconds", "nan"], ["--seconds", "ten"],
+                 ["--data", "/" + "d" * 5000], ["--data", str(loop)]):
+        proc = subprocess.run([binary, "--headless", *args], capture_output=True, text=True, timeout=60)
+        check(proc.returncode == 2 and "Usage" in proc.stderr, f"{' '.join(args)[:60]} -> usage and exit 2 (rc {proc.returncode})")
+
 for args in (["--bogus"], ["--seconds", "soon"], ["--pref", "LastLevel"], ["--pref", "../x=1"], ["--data", "/nonexistent"]):
     proc = subprocess.run([binary, "--headless", *args], capture_output=True, text=True, timeout=60)
     check(proc.returncode == 2 and "Usage" in proc.stderr, f"{' '.join(args)} -> usage and exit 2 (rc {proc.returncode})")

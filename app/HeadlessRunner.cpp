@@ -1,5 +1,6 @@
 // The headless runner: boots the consent scene, steps fixed frames, presses controls through the
-// pointer as a finger would, and reports the final state as one JSON line.
+// pointer as a finger would, runs the scripted actions between frames, and reports the final state
+// as one JSON line.
 #include "app/HeadlessRunner.h"
 
 #include <cmath>
@@ -37,6 +38,7 @@ int RunHeadless(const HeadlessOptions& options) {
   config.saveDir = options.saveDir;
   config.seed = options.seed;
   config.registerTypes = game::RegisterGameTypes;
+  config.screenSize = {kHeadlessScreenWidth, kHeadlessScreenHeight};
   eng::Engine engine(config);
 
   auto service = std::make_unique<eng::RecordingComplianceService>();
@@ -48,9 +50,12 @@ int RunHeadless(const HeadlessOptions& options) {
   for (const auto& [key, value] : options.prefs) engine.Prefs().SetInt(key, value);
 
   engine.LoadSceneInPlace(0);
+  Driver driver(engine, options.script);
+  driver.Run();
   const long frames = std::lround(options.seconds / kFrameTime);
   const long agreeFrame = std::lround(0.5 / kFrameTime);
   std::optional<eng::Vec2> agreeAt;
+  bool failed = false;  // a picture that was asked for could not be written
   for (long frame = 1; frame <= frames; ++frame) {
     if (options.agree && frame == agreeFrame) {
       agreeAt = FindControl(engine, "OnClickAgree");
@@ -59,6 +64,14 @@ int RunHeadless(const HeadlessOptions& options) {
     }
     if (agreeAt && frame == agreeFrame + 1) engine.Pointer().PushUp(*agreeAt);
     engine.Step(kFrameTime);
+    driver.Run();
+    for (const ScreenshotRequest& shot : options.screenshots) {
+      std::string error;
+      if (ScreenshotFrame(shot.time, kFrameTime) == frame && !SaveScreenshot(engine, shot.file, error)) {
+        eng::Log::Error("--screenshot: " + error);
+        failed = true;
+      }
+    }
   }
   engine.Quit();
 
@@ -69,7 +82,7 @@ int RunHeadless(const HeadlessOptions& options) {
   result["activeScene"] = engine.ActiveScene() ? engine.ActiveScene()->Name() : "";
   trace.Write({{"result", result}});
   trace.Detach();
-  return 0;
+  return failed ? 1 : 0;
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 // The headless runner: the whole game with no window, fixed 1/60 s frames for a number of
-// simulated seconds, optional autoplay presses and a trace on standard output.
+// simulated seconds, optional autoplay presses, scripted actions (Driving.h) and a trace on
+// standard output.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "app/Driving.h"
+#include "app/Screenshot.h"
 
 namespace app {
 
@@ -18,7 +22,12 @@ struct HeadlessOptions {
   bool agree = false;  // press the consent screen's agree control half a second in
   bool trace = false;
   std::vector<std::pair<std::string, int>> prefs;  // stored before the game starts
+  DriveScript script;  // taps, holds, calls and snapshots at set times
+  std::vector<ScreenshotRequest> screenshots;       // pictures of the frame at given times
 };
+
+// The headless screen: a phone held upright, in pixels.
+inline constexpr float kHeadlessScreenWidth = 540, kHeadlessScreenHeight = 960;
 
 // Runs the game and returns the process exit code.
 int RunHeadless(const HeadlessOptions& options);

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "game/core/Event.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/services/ComplianceService.h"
 #include "platform/services/Log.h"
@@ -56,6 +57,9 @@ void Trace::Attach(eng::RecordingComplianceService& service) {
     Write({{"scene", scene.Name()}, {"op", loaded ? "loaded" : "unloaded"}});
   });
   eng::SetControlPressObserver([this](const eng::Control& control) { Write({{"press", control.GetEntity().Path()}}); });
+  engine_.GetModule<eng::AudioModule>().SetPlayObserver([this](const eng::AudioSource& source) {
+    Write({{"audio", "play"}, {"clip", source.clip ? source.clip->Name() : ""}});
+  });
   service.SetObserver([this](const eng::ServiceRequest& r) {
     nlohmann::ordered_json f;
     f["service"] = r.name;
@@ -71,6 +75,7 @@ void Trace::Detach() {
   eng::Log::RemoveListener(logListener_);
   engine_.SetSceneObserver(nullptr);
   eng::SetControlPressObserver(nullptr);
+  engine_.GetModule<eng::AudioModule>().SetPlayObserver(nullptr);
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
 // Frame-loop benchmarks: the cost of a steady frame (nothing changes) with many live components,
-// also with events raised every frame, and the heap allocations such a frame makes (reported as a
-// counter; it should be zero).
+// also with events raised every frame or with running tweens, and the heap allocations such a
+// frame makes (reported as a counter; it should be zero).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include "game/core/Event.h"
 #include "game/core/EventManager.h"
 #include "platform/core/Engine.h"
+#include "platform/tween/Tween.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -124,6 +125,39 @@ void BM_SteadyFrameWithEvents(benchmark::State& state) {
   state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(frames);
 }
 BENCHMARK(BM_SteadyFrameWithEvents)->Arg(10)->Arg(100);
+
+// A steady frame with running tweens: endless moves, rotations, scales and value tweens, each
+// with an update callback, so every frame steps every one of them.
+void BM_RunningTweens(benchmark::State& state) {
+  eng::EngineConfig config;
+  config.dataDir.clear();
+  config.registerTypes = game::RegisterGameTypes;
+  eng::Engine engine(config);
+  eng::TweenModule& tweens = eng::Tweens(engine);
+  static float value = 0;
+  long updates = 0;
+  for (int i = 0; i < state.range(0); ++i) {
+    eng::Entity* e = engine.CreateEntity("T" + std::to_string(i));
+    eng::Tween t;
+    switch (i % 4) {
+      case 0: t = tweens.LocalMoveAxis(*e, eng::Axis::Y, 2, 1); break;
+      case 1: t = tweens.LocalRotate(*e, {0, 360, 0}, 1, eng::RotateMode::FastBeyond360); break;
+      case 2: t = tweens.Scale(*e, 2.0f, 0.7f); break;
+      default: t = tweens.Value([] { return value; }, [](float v) { value = v; }, 1, 0.5f, e); break;
+    }
+    t.SetLoops(eng::kEndlessLoops, i % 2 ? eng::LoopKind::Yoyo : eng::LoopKind::Restart).OnUpdate([&updates] { ++updates; });
+  }
+  for (int i = 0; i < 3; ++i) engine.Step(1.0f / 60);
+  const long before = g_allocations.load();
+  long frames = 0;
+  for (auto _ : state) {
+    engine.Step(1.0f / 60);
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(frames);
+  if (updates == 0 || tweens.AliveCount() != state.range(0)) state.SkipWithError("the tweens did not run");
+}
+BENCHMARK(BM_RunningTweens)->Arg(100);
 
 }  // namespace
 

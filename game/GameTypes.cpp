@@ -9,6 +9,9 @@
 #include "game/core/Managers.h"
 #include "game/core/SceneController.h"
 #include "game/core/StartUiManage.h"
+#include "game/pooling/PoolingSystem.h"
+#include "game/shop/ShopItem.h"
+#include "game/shop/ShopManager.h"
 #include "platform/data/TypeRegistry.h"
 
 namespace game {
@@ -23,6 +26,9 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   StartUiManage::Register(types);
   InitManager::Register(types);
   GameScene::Register(types);
+  PoolingSystem::Register(types);
+  ShopManager::Register(types);
+  ShopItem::Register(types);
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 #include "game/core/LevelData.h"
 
 #include "game/core/EventManager.h"
+#include "platform/data/FieldCodec.h"
 #include "platform/data/TypeRegistry.h"
 
 namespace game {
@@ -9,6 +10,14 @@ namespace game {
 Level LevelData::CreateLevel() { return Level(this); }
 
 void LevelData::UpdateHyperGUI() { EventManager::OnLevelDataChange.Raise(); }
+
+std::string LevelData::Check() const {
+  for (size_t i = 0; i < Levels.size(); ++i)
+    if (Levels[i].LoadLevelID.find("Level") == std::string::npos)
+      return "Levels[" + std::to_string(i) + "]: '" + eng::Clip(Levels[i].LoadLevelID) +
+             "' is not a level scene (a level scene's name contains \"Level\")";
+  return {};
+}
 
 void LevelData::OnLoaded() {
   for (Level& level : Levels) level.levelData = this;

@@ -1,5 +1,6 @@
 // The level list: LevelData is a data asset of Level entries in playing order, each naming the
-// level scene to load. LevelType tags a level's kind (the game does not read it yet).
+// level scene to load (a scene whose name contains "Level"). LevelType tags a level's kind (the
+// game does not read it yet).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,9 @@ class LevelData : public eng::Asset {
   Level CreateLevel();
   void UpdateHyperGUI();
 
+  // Refuses an entry that names no level scene: the scene flow replaces only scenes whose name
+  // contains "Level", so any other scene would pile up with every load.
+  std::string Check() const override;
   void OnLoaded() override;
   static void Register(eng::TypeRegistry& types);
 };

@@ -72,6 +72,10 @@ void LevelManager::LoadPreviousLevel() {
 }
 
 void LevelManager::Register(eng::TypeRegistry& types) {
+  // The game starts at the consent scene and its agree control switches to the boot scene, which
+  // holds the managers; a build list that names them must keep them there.
+  types.FixSceneAt(0, "Consent");
+  types.FixSceneAt(1, "Boot");
   types.AddComponentType<LevelManager>("LevelManager")
       .Field("LevelData", &LevelManager::LevelData)
       .Operation("StartLevel", &LevelManager::StartLevel)

@@ -48,8 +48,10 @@ void SetSceneRecursive(Entity& e, Scene* scene) {
 
 Engine::Engine(EngineConfig config)
     : dataDir_(std::move(config.dataDir)),
+      saveDir_(std::move(config.saveDir)),
       screenSize_(config.screenSize),
       sceneReads_(config.sceneReads),
+      sceneFileReader_(config.sceneFileReader ? std::move(config.sceneFileReader) : ReadJsonFile),
       rng_(config.seed) {
   previous_ = g_current;
   g_current = this;
@@ -58,8 +60,8 @@ Engine::Engine(EngineConfig config)
   for (auto& m : modules_) m->RegisterTypes(types_);
   if (config.registerTypes) config.registerTypes(types_);
   assets_ = std::make_unique<AssetStore>(dataDir_, types_);
-  prefs_ = config.saveDir.empty() ? std::make_unique<PreferenceStore>()
-                                  : std::make_unique<PreferenceStore>(config.saveDir / "prefs.json");
+  prefs_ = saveDir_.empty() ? std::make_unique<PreferenceStore>()
+                            : std::make_unique<PreferenceStore>(saveDir_ / "prefs.json");
   compliance_ = std::make_unique<RecordingComplianceService>();
   persistent_ = std::make_unique<Scene>("Persistent", -1);
   persistent_->loaded_ = true;
@@ -85,43 +87,14 @@ Engine* Engine::CurrentOrNull() { return g_current; }
 // ---------------------------------------------------------------- build list
 
 void Engine::ReadBuildList() {
-  const std::string label = (dataDir_ / "build_list.json").generic_string();
-  ParsedFile pf = ReadJsonFile(dataDir_ / "build_list.json", label);
-  if (!pf.error.empty()) {
-    Log::Error(pf.error);
+  const std::filesystem::path file = dataDir_ / "build_list.json";
+  BuildListRead read = ReadBuildListFile(file, file.generic_string(), types_.FixedScenes());
+  if (!read.error.empty()) {
+    Log::Error(read.error);
     return;
   }
-  const auto& doc = pf.doc;
-  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
-    Log::Error(label + ": expected an object with a list \"scenes\"");
-    return;
-  }
-  std::vector<BuildEntry> entries;
-  for (size_t i = 0; i < doc["scenes"].size(); ++i) {
-    const auto& s = doc["scenes"][i];
-    const std::string where = label + ": scenes[" + std::to_string(i) + "]: ";
-    if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("path") ||
-        !s["path"].is_string()) {
-      Log::Error(where + "expected {\"name\": ..., \"path\": ...}");
-      return;
-    }
-    BuildEntry e{s["name"].get<std::string>(), s["path"].get<std::string>()};
-    std::filesystem::path p(e.path);
-    bool inside = !p.is_absolute() && !e.path.empty();
-    for (auto& part : p)
-      if (part == "..") inside = false;
-    if (!IsPlainName(e.name) || !inside || p.extension() != ".json") {
-      Log::Error(where + "scene '" + e.name + "' must have a plain name and a .json path inside the data folder");
-      return;
-    }
-    for (size_t j = 0; j < entries.size(); ++j)
-      if (entries[j].name == e.name) {
-        Log::Error(where + "scene '" + e.name + "' is already listed at scenes[" + std::to_string(j) + "]");
-        return;
-      }
-    entries.push_back(std::move(e));
-  }
-  buildList_ = std::move(entries);
+  buildList_.clear();
+  for (BuildListEntry& e : read.scenes) buildList_.push_back(BuildEntry{std::move(e.name), std::move(e.path)});
 }
 
 int Engine::BuildIndexOf(std::string_view name) const {
@@ -530,7 +503,7 @@ bool Engine::SetActiveScene(Scene* scene) {
 
 std::future<ParsedFile> Engine::StartRead(int buildIndex) {
   const std::filesystem::path file = dataDir_ / buildList_[buildIndex].path;
-  return std::async(std::launch::async, [file] { return ReadJsonFile(file, file.generic_string()); });
+  return std::async(std::launch::async, [file, read = sceneFileReader_] { return read(file, file.generic_string()); });
 }
 
 namespace {

@@ -86,12 +86,14 @@ enum class SceneReadMode {
 
 struct EngineConfig {
   std::filesystem::path dataDir = "data";
-  std::filesystem::path saveDir;  // empty: preferences are kept in memory only
+  std::filesystem::path saveDir;  // empty: nothing is saved (preferences and the like live in memory only)
   uint64_t seed = 1;
   // Registers the game's types; the engine's own (canvas and so on) are registered first.
   std::function<void(TypeRegistry&)> registerTypes;
   Vec2 screenSize{1080, 1920};
   SceneReadMode sceneReads = SceneReadMode::Wait;
+  // Reads a scene file on the worker thread (file, label for messages); empty: ReadJsonFile.
+  std::function<ParsedFile(const std::filesystem::path&, const std::string&)> sceneFileReader;
 };
 
 // Runs for every engine that is made, before anything else: the game hooks its class-level state
@@ -216,8 +218,12 @@ class Engine {
   ComplianceService& Compliance() { return *compliance_; }
   void SetCompliance(std::unique_ptr<ComplianceService> service) { compliance_ = std::move(service); }
   Scheduler& Sequences() { return scheduler_; }
+  // The screen in pixels (the window's drawing area, or the headless runner's picture size).
   Vec2 ScreenSize() const { return screenSize_; }
+  void SetScreenSize(Vec2 size) { screenSize_ = size; }
   const std::filesystem::path& DataDir() const { return dataDir_; }
+  // Where the player's saves go; empty when nothing is saved.
+  const std::filesystem::path& SaveDir() const { return saveDir_; }
 
   // ---- used by Entity and Component
   void OnComponentAttached(Component& c);
@@ -271,8 +277,10 @@ class Engine {
   void ReleaseScenes();
 
   std::filesystem::path dataDir_;
+  std::filesystem::path saveDir_;
   Vec2 screenSize_;
   SceneReadMode sceneReads_;
+  std::function<ParsedFile(const std::filesystem::path&, const std::string&)> sceneFileReader_;
   TypeRegistry types_;
   std::unique_ptr<AssetStore> assets_;
   std::unique_ptr<PreferenceStore> prefs_;

@@ -72,7 +72,7 @@ std::unique_ptr<Entity> Template::BuildCopy(const TypeRegistry& types, AssetStor
 std::shared_ptr<Asset> AssetStore::Load(std::type_index type, std::string_view name, std::string& error) {
   const bool isTemplate = type == std::type_index(typeid(Template));
   if (!IsPlainName(name)) {
-    error = std::string(isTemplate ? "template" : "asset") + " name '" + std::string(name) +
+    error = std::string(isTemplate ? "template" : "asset") + " name '" + Clip(name) +
             "' is not a plain name (letters, digits, '_', '-', '.')";
     return nullptr;
   }
@@ -124,7 +124,7 @@ std::shared_ptr<Asset> AssetStore::Load(std::type_index type, std::string_view n
   const ClassInfo* info = types_.Find(doc["type"].get<std::string>());
   const ClassInfo* wanted = types_.Find(type);
   if (!info || info->kind != ClassInfo::Kind::Asset || !info->makeAsset) {
-    error = label + ": unknown asset type '" + doc["type"].get<std::string>() + "'";
+    error = label + ": unknown asset type '" + Clip(doc["type"].get_ref<const std::string&>()) + "'";
     return nullptr;
   }
   if (wanted && !info->IsA(*wanted)) {
@@ -136,13 +136,17 @@ std::shared_ptr<Asset> AssetStore::Load(std::type_index type, std::string_view n
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     if (it.key() == "type") continue;
     const FieldInfo* field = info->FindField(it.key());
-    error = field ? field->apply(static_cast<void*>(asset.get()), it.value(), ctx) : "unknown field '" + it.key() + "'";
+    error = field ? field->apply(static_cast<void*>(asset.get()), it.value(), ctx) : "unknown field '" + Clip(it.key()) + "'";
     if (!error.empty()) {
       error = label + ": " + info->name + (field ? "." + it.key() + ": " : ": ") + error;
       return nullptr;
     }
   }
   asset->name_ = std::string(name);
+  if (std::string problem = asset->Check(); !problem.empty()) {
+    error = label + ": " + info->name + ": " + problem;
+    return nullptr;
+  }
   asset->OnLoaded();
   cache_[key] = asset;
   return asset;

@@ -25,7 +25,10 @@ class Asset {
  public:
   virtual ~Asset() = default;
   const std::string& Name() const { return name_; }
-  // Called once its fields have been read.
+  // Called once its fields have been read: what makes the values unusable together (the asset is
+  // then refused with that reason), or an empty string.
+  virtual std::string Check() const { return {}; }
+  // Called once its fields have been read and checked.
   virtual void OnLoaded() {}
 
  private:

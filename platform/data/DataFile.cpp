@@ -2,9 +2,14 @@
 // one error naming the file, the entity path and the field on the first problem.
 #include "platform/data/DataFile.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <map>
-#include <sstream>
+#include <set>
 
 #include "platform/core/Engine.h"
 #include "platform/data/Asset.h"
@@ -13,35 +18,174 @@
 
 namespace eng {
 
-ParsedFile ParseJsonText(std::string_view text, const std::string& label) {
+namespace {
+
+using nlohmann::json;
+
+// Line and column (both from 1) of byte offset `end` in `text`.
+std::string Position(std::string_view text, size_t end) {
+  size_t line = 1, column = 1;
+  end = std::min(end, text.size());
+  for (size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Builds the document through the library's own builder, adding what it does not check: nesting
+// depth and keys named twice. It never throws; the first problem stops the parse and is kept.
+class CheckedBuilder {
+ public:
+  CheckedBuilder(json& result, std::string_view text, size_t maxNesting)
+      : dom_(result, false), text_(text), maxNesting_(maxNesting) {}
+
+  bool null() { return Value() && dom_.null(); }
+  bool boolean(bool v) { return Value() && dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return Value() && dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return Value() && dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return Value() && dom_.number_float(v, s); }
+  bool string(json::string_t& v) { return Value() && dom_.string(v); }
+  bool binary(json::binary_t& v) { return Value() && dom_.binary(v); }
+  bool start_object(std::size_t n) { return Value() && Open(true) && dom_.start_object(n); }
+  bool start_array(std::size_t n) { return Value() && Open(false) && dom_.start_array(n); }
+  bool end_object() {
+    frames_.pop_back();
+    return dom_.end_object();
+  }
+  bool end_array() {
+    frames_.pop_back();
+    return dom_.end_array();
+  }
+  bool key(json::string_t& k) {
+    Frame& top = frames_.back();
+    if (!top.keys.insert(k).second) return Fail("the key '" + Clip(k) + "' appears twice in the object at " + Path(frames_.size() - 1));
+    top.key = k;
+    return dom_.key(k);
+  }
+  template <class Exception>
+  bool parse_error(std::size_t byte, const std::string&, const Exception& ex) {
+    std::string what = ex.what();
+    if (const size_t detail = what.find(": ", what.find("column")); what.find("parse error") != std::string::npos &&
+                                                                    detail != std::string::npos)
+      what = what.substr(detail + 2);
+    else if (const size_t tag = what.find("] "); tag != std::string::npos)
+      what = what.substr(tag + 2);
+    return Fail(Position(text_, byte == 0 ? 0 : byte - 1) + ": " + Clip(what, 200));
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Frame {
+    bool object = true;
+    long index = -1;  // lists: the position of the current item
+    std::string key;  // objects: the current key
+    std::set<std::string, std::less<>> keys;
+  };
+
+  bool Value() {
+    if (!frames_.empty() && !frames_.back().object) ++frames_.back().index;
+    return true;
+  }
+  bool Open(bool object) {
+    if (frames_.size() >= maxNesting_)
+      return Fail("objects and lists nest deeper than " + std::to_string(maxNesting_) + " levels at " + Path(frames_.size()));
+    frames_.emplace_back();
+    frames_.back().object = object;
+    return true;
+  }
+  bool Fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+    return false;
+  }
+  // Where the parse is, as a path of the keys and list positions of the `depth` outermost open
+  // objects and lists: "/entities/0/children/3".
+  std::string Path(size_t depth) const {
+    std::string path;
+    for (size_t i = 0; i < depth; ++i) {
+      const Frame& f = frames_[i];
+      if (path.size() > 200) return path + "/...";
+      path += "/" + (f.object ? Clip(f.key, 40) : std::to_string(f.index));
+    }
+    return path.empty() ? "the top" : path;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  std::string_view text_;
+  size_t maxNesting_;
+  std::vector<Frame> frames_;
+  std::string error_;
+};
+
+}  // namespace
+
+ParsedFile ParseJsonText(std::string_view text, const std::string& label, size_t maxNesting) {
   ParsedFile out;
   try {
-    out.doc = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
-    size_t line = 1, column = 1;
-    const size_t end = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-    for (size_t i = 0; i < end; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
+    CheckedBuilder builder(out.doc, text, maxNesting);
+    const bool ok = json::sax_parse(text.begin(), text.end(), &builder);
+    if (!ok || !builder.error().empty()) {
+      out.doc = nullptr;
+      out.error = label + ": " + (builder.error().empty() ? "cannot be parsed" : builder.error());
     }
-    std::string what = e.what();
-    const size_t detail = what.find(": ", what.find("column"));
-    if (detail != std::string::npos) what = what.substr(detail + 2);
-    out.error = label + ": line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+  } catch (const std::exception& e) {  // out of memory, say: still one error, never a throw
+    out.doc = nullptr;
+    out.error = label + ": cannot be parsed: " + Clip(e.what(), 200);
   }
   return out;
 }
 
+std::string ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, std::string& out) {
+  out.clear();
+  // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::string("cannot read the file: ") + std::strerror(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::string("cannot read the file: ") + std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file (a FIFO, device or socket); only regular files are read";
+  const std::string tooLarge = "is larger than the limit of " + std::to_string(maxBytes) + " bytes";
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) return tooLarge;
+  out.resize(static_cast<size_t>(st.st_size));
+  size_t used = 0;
+  for (;;) {
+    if (used == out.size()) {
+      if (out.size() > maxBytes) return tooLarge;  // it grew while being read
+      out.resize(std::min(out.size() + 4096, maxBytes + 1));
+    }
+    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::string("cannot read the file: ") + std::strerror(errno);
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  out.resize(used);
+  if (used > maxBytes) return tooLarge;
+  return {};
+}
+
 ParsedFile ReadJsonFile(const std::filesystem::path& file, const std::string& label) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return ParsedFile{{}, label + ": cannot read the file"};
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return ParseJsonText(buffer.str(), label);
+  try {
+    std::string text;
+    if (std::string error = ReadRegularFile(file, kMaxDataFileBytes, text); !error.empty())
+      return ParsedFile{{}, label + ": " + error};
+    return ParseJsonText(text, label);
+  } catch (const std::exception& e) {
+    return ParsedFile{{}, label + ": cannot read the file: " + Clip(e.what(), 200)};
+  } catch (...) {
+    return ParsedFile{{}, label + ": cannot read the file"};
+  }
 }
 
 namespace {
@@ -53,7 +197,7 @@ std::string DecodeRecordFields(const TypeRegistry& types, const nlohmann::json& 
   if (!v.is_object()) return "expected an object (" + info->name + "), got " + Describe(v);
   for (auto it = v.begin(); it != v.end(); ++it) {
     const FieldInfo* field = info->FindField(it.key());
-    if (!field) return info->name + ": unknown field '" + it.key() + "'";
+    if (!field) return info->name + ": unknown field '" + Clip(it.key()) + "'";
     std::string err = field->apply(record, it.value(), ctx);
     if (!err.empty()) return info->name + "." + it.key() + ": " + err;
   }
@@ -69,7 +213,7 @@ std::string DecodeEnumValue(const TypeRegistry& types, const nlohmann::json& v, 
         out = value;
         return {};
       }
-    return "'" + v.get<std::string>() + "' is not a value of " + info->name;
+    return "'" + Clip(v.get_ref<const std::string&>()) + "' is not a value of " + info->name;
   }
   if (v.is_number_integer()) {
     const std::optional<int> given = IntValue(v);
@@ -92,8 +236,8 @@ ReadContext MakeReadContext(const TypeRegistry& types, AssetStore& assets,
   ctx.loadAsset = [&assets](std::type_index type, std::string_view name, std::string& error) {
     return assets.Load(type, name, error);
   };
-  ctx.decodeRecord = [&types, &ctx](const nlohmann::json& v, void* record, std::type_index type) {
-    return DecodeRecordFields(types, v, record, type, ctx);
+  ctx.decodeRecord = [&types](const nlohmann::json& v, void* record, std::type_index type, ReadContext& self) {
+    return DecodeRecordFields(types, v, record, type, self);
   };
   ctx.decodeEnum = [&types](const nlohmann::json& v, int& out, std::type_index type) {
     return DecodeEnumValue(types, v, out, type);
@@ -112,8 +256,8 @@ class Builder {
 
   std::unique_ptr<Entity> BuildEntity(const nlohmann::json& j, const std::string& parentPath) {
     if (!j.is_object()) return Fail(parentPath.empty() ? "entities" : parentPath, "expected an entity object, got " + Describe(j));
-    if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty() ||
-        j["name"].get<std::string>().find('/') != std::string::npos)
+    if (!j.contains("name") || !j["name"].is_string() || j["name"].get_ref<const std::string&>().empty() ||
+        j["name"].get_ref<const std::string&>().find('/') != std::string::npos)
       return Fail(parentPath.empty() ? "/" : parentPath, "an entity needs a \"name\" (a non-empty string without '/')");
     const std::string name = j["name"].get<std::string>();
     const std::string path = parentPath + "/" + name;
@@ -140,7 +284,7 @@ class Builder {
           else t.SetLocalScale(v);
         }
       } else {
-        err = "unknown key '" + key + "' (an entity has name, active, position, rotation, scale, components, children)";
+        err = "unknown key '" + Clip(key) + "' (an entity has name, active, position, rotation, scale, components, children)";
       }
       if (!err.empty()) return Fail(path, key == "active" || key == "position" || key == "rotation" || key == "scale" ? key + ": " + err : err);
     }
@@ -154,7 +298,7 @@ class Builder {
         const std::string type = cj["type"].get<std::string>();
         const ClassInfo* info = types_.Find(type);
         if (!info || info->kind != ClassInfo::Kind::Component || !info->makeComponent)
-          return Fail(path, "unknown component '" + type + "'");
+          return Fail(path, "unknown component '" + Clip(type) + "'");
         std::unique_ptr<Component> component = info->makeComponent();
         Component* raw = component.get();
         entity->AttachForBuild(std::move(component));
@@ -192,7 +336,7 @@ class Builder {
         if (it.key() == "type" || it.key() == "enabled") continue;
         const FieldInfo* field = p.info->FindField(it.key());
         if (!field) {
-          Fail(p.path, p.info->name + ": unknown field '" + it.key() + "'");
+          Fail(p.path, p.info->name + ": unknown field '" + Clip(it.key()) + "'");
           return false;
         }
         namesEntities_ = false;
@@ -208,7 +352,7 @@ class Builder {
   }
 
   std::nullptr_t Fail(const std::string& where, const std::string& what) {
-    if (error_.empty()) error_ = label_ + ": " + where + ": " + what;
+    if (error_.empty()) error_ = label_ + ": " + Clip(where, 200) + ": " + what;
     return nullptr;
   }
   const std::string& error() const { return error_; }
@@ -239,7 +383,7 @@ BuildResult BuildScene(const nlohmann::json& doc, const std::string& label, cons
   BuildResult result;
   if (!doc.is_object()) return BuildResult{{}, label + ": expected an object with a list \"entities\""};
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (it.key() != "entities") return BuildResult{{}, label + ": unknown key '" + it.key() + "'"};
+    if (it.key() != "entities") return BuildResult{{}, label + ": unknown key '" + Clip(it.key()) + "'"};
   if (!doc.contains("entities") || !doc["entities"].is_array())
     return BuildResult{{}, label + ": expected an object with a list \"entities\""};
   Builder builder(label, types, assets);

@@ -1,7 +1,7 @@
-// Reading of scene and template files: JSON parsing with located syntax errors, and building
-// entities (with their components and fields) from a parsed description. Building is all or
-// nothing: on the first error nothing is returned and the message names the file, the entity
-// path and the field.
+// Reading of scene and template files: JSON parsing with located syntax errors and limits on file
+// size and nesting, and building entities (with their components and fields) from a parsed
+// description. Building is all or nothing: on the first error nothing is returned and the message
+// names the file, the entity path and the field.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +9,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Entity.h"
@@ -24,10 +26,38 @@ struct ParsedFile {
   std::string error;  // empty on success
 };
 
-// Reads and parses a JSON file. Safe to call off the main thread: it touches no engine state.
+// Limits every reader of data files applies (documented in docs/writing-scenes.md).
+inline constexpr size_t kMaxDataFileBytes = 16u << 20;  // 16 MiB
+inline constexpr size_t kMaxJsonNesting = 128;          // objects and lists inside each other
+
+// Reads at most `maxBytes` of a regular file (a symlink to one is followed). FIFOs, devices,
+// sockets and folders are refused without blocking. Returns an empty string or what is wrong.
+std::string ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, std::string& out);
+
+// Reads and parses a JSON file. Never throws: every failure, whatever its cause, becomes `error`.
+// Safe to call off the main thread: it touches no engine state.
 // `label` is the name used in messages (e.g. "data/scenes/Level1.json").
 ParsedFile ReadJsonFile(const std::filesystem::path& file, const std::string& label);
-ParsedFile ParseJsonText(std::string_view text, const std::string& label);
+// Parses JSON text. Refused, with the reason in `error`: syntax errors (by line and column),
+// numbers too large for a double, nesting deeper than `maxNesting`, and an object that names a
+// key twice (with the key and where it is).
+ParsedFile ParseJsonText(std::string_view text, const std::string& label, size_t maxNesting = kMaxJsonNesting);
+
+// The build list (data/build_list.json): {"scenes": [{"name": ..., "path": ...}, ...]}.
+struct BuildListEntry {
+  std::string name;  // a plain name (see IsPlainName)
+  std::string path;  // a .json file inside the data folder, relative to it
+};
+struct BuildListRead {
+  std::vector<BuildListEntry> scenes;  // empty when `error` is set: a bad list is refused whole
+  std::string error;
+};
+// Parses a build list. `fixedScenes` are (build index, name) pairs the game needs: once the list
+// names one of them, it must hold every one at its index.
+BuildListRead ParseBuildList(std::string_view text, const std::string& label,
+                             const std::vector<std::pair<int, std::string>>& fixedScenes);
+BuildListRead ReadBuildListFile(const std::filesystem::path& file, const std::string& label,
+                                const std::vector<std::pair<int, std::string>>& fixedScenes);
 
 struct BuildResult {
   std::vector<std::unique_ptr<Entity>> roots;

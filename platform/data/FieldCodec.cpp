@@ -1,7 +1,9 @@
 // Codecs for the scalar and vector field types.
 #include "platform/data/FieldCodec.h"
 
+#include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 
 namespace eng {
@@ -12,6 +14,14 @@ std::string Describe(const nlohmann::json& value) {
   std::string text = value.dump();
   if (text.size() > 40) text = text.substr(0, 37) + "...";
   return text;
+}
+
+std::string Clip(std::string_view text, size_t max) {
+  if (text.size() <= max) return std::string(text);
+  // Cut at a character boundary so the message stays valid UTF-8.
+  size_t cut = max;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 std::optional<int> IntValue(const nlohmann::json& v) {
@@ -43,6 +53,23 @@ std::string FieldCodec<float>::Decode(const nlohmann::json& v, float& out, ReadC
   if (!std::isfinite(static_cast<float>(d))) return "number " + v.dump() + " is out of range";
   out = static_cast<float>(d);
   return {};
+}
+
+nlohmann::json FieldCodec<float>::Encode(float value, const WriteContext&) {
+  if (!std::isfinite(value)) return nullptr;
+  // The shortest decimal that reads back as this float, so 0.1f is written 0.1.
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  *end = '\0';
+  return std::strtod(text, nullptr);
+}
+
+nlohmann::json FieldCodec<Vec2>::Encode(const Vec2& v, const WriteContext& ctx) {
+  return nlohmann::json::array({FieldCodec<float>::Encode(v.x, ctx), FieldCodec<float>::Encode(v.y, ctx)});
+}
+
+nlohmann::json FieldCodec<Vec3>::Encode(const Vec3& v, const WriteContext& ctx) {
+  return nlohmann::json::array({FieldCodec<float>::Encode(v.x, ctx), FieldCodec<float>::Encode(v.y, ctx), FieldCodec<float>::Encode(v.z, ctx)});
 }
 
 namespace {

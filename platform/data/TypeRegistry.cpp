@@ -49,6 +49,9 @@ bool ClassInfo::IsA(const ClassInfo& other) const {
 }
 
 ClassInfo& TypeRegistry::Add(ClassInfo::Kind kind, std::string name, std::type_index type) {
+  if (Find(name)) throw std::logic_error("type registry: the name '" + name + "' is registered twice");
+  if (const ClassInfo* taken = Find(type))
+    throw std::logic_error("type registry: '" + name + "' names a type already registered as '" + taken->name + "'");
   auto info = std::make_unique<ClassInfo>();
   info->kind = kind;
   info->name = std::move(name);
@@ -58,6 +61,13 @@ ClassInfo& TypeRegistry::Add(ClassInfo::Kind kind, std::string name, std::type_i
   byType_[type] = &ref;
   classes_.push_back(std::move(info));
   return ref;
+}
+
+void TypeRegistry::AddEnum(std::type_index type, EnumInfo info) {
+  for (const auto& [known, existing] : enums_)
+    if (known == type || existing.name == info.name)
+      throw std::logic_error("type registry: the enum '" + info.name + "' is registered twice");
+  enums_.emplace(type, std::move(info));
 }
 
 const ClassInfo* TypeRegistry::Find(std::string_view name) const {
@@ -78,6 +88,34 @@ std::string TypeRegistry::NameOf(std::type_index type) const {
   std::free(demangled);
   const size_t colon = name.rfind("::");
   return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+WriteContext TypeRegistry::MakeWriteContext() const {
+  WriteContext ctx;
+  ctx.encodeRecord = [this](const void* record, std::type_index type) -> nlohmann::json {
+    const ClassInfo* info = Find(type);
+    if (!info) return nullptr;
+    WriteContext inner = MakeWriteContext();
+    return nlohmann::json(EncodeFields(*info, record, inner));
+  };
+  ctx.encodeEnum = [this](int value, std::type_index type) -> nlohmann::json {
+    if (const EnumInfo* info = FindEnum(type))
+      for (const auto& [name, v] : info->values)
+        if (v == value) return name;
+    return value;  // a value without a name
+  };
+  return ctx;
+}
+
+nlohmann::ordered_json TypeRegistry::EncodeFields(const ClassInfo& info, const void* object,
+                                                  const WriteContext& ctx) const {
+  std::vector<const ClassInfo*> chain;
+  for (const ClassInfo* c = &info; c; c = c->base) chain.insert(chain.begin(), c);
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const ClassInfo* c : chain)
+    for (const FieldInfo& f : c->fields)
+      if (f.encode) out[f.name] = f.encode(object, ctx);
+  return out;
 }
 
 const TypeRegistry::EnumInfo* TypeRegistry::FindEnum(std::type_index type) const {

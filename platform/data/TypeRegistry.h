@@ -1,12 +1,16 @@
 // The registry of data-facing types: components, assets and plain records register their
 // designer-set fields by name (type-checked when a file sets them) and the operations that data
-// may call by name (controls, delayed calls, animation events). Enums register their value names.
+// may call by name (controls, delayed calls, animation events). Enums register their value names,
+// and the game names the scenes it needs at fixed places of the build list.
+// A registration mistake (a name or type registered twice, a base not registered yet) throws
+// std::logic_error at start-up, when the engine is made.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -22,6 +26,8 @@ struct FieldInfo {
   std::string name;
   // Decodes the value into the object's field (object: a Component*, an Asset* or the record); returns an empty string or the reason it failed.
   std::function<std::string(void* object, const nlohmann::json& value, ReadContext& ctx)> apply;
+  // The field's current value as a file would write it (object as for `apply`).
+  std::function<nlohmann::json(const void* object, const WriteContext& ctx)> encode;
 };
 
 enum class ArgKind { None, Int, Float, Bool, String };
@@ -85,8 +91,12 @@ class TypeRegistry {
   }
   template <class E>
   void AddEnumType(std::string name, std::vector<std::pair<std::string, int>> values) {
-    enums_[std::type_index(typeid(E))] = EnumInfo{std::move(name), std::move(values)};
+    AddEnum(std::type_index(typeid(E)), EnumInfo{std::move(name), std::move(values)});
   }
+
+  // A scene the game needs at a fixed build index (the build list is checked against these).
+  void FixSceneAt(int buildIndex, std::string name) { fixedScenes_.emplace_back(buildIndex, std::move(name)); }
+  const std::vector<std::pair<int, std::string>>& FixedScenes() const { return fixedScenes_; }
 
   const ClassInfo* Find(std::string_view name) const;
   const ClassInfo* Find(std::type_index type) const;
@@ -99,12 +109,20 @@ class TypeRegistry {
   };
   const EnumInfo* FindEnum(std::type_index type) const;
 
+  // Encoders for records and enums, for the codecs' Encode.
+  WriteContext MakeWriteContext() const;
+  // Every field of `info` and its bases (bases first), by name, as a file would write them;
+  // `object` as for FieldInfo::encode.
+  nlohmann::ordered_json EncodeFields(const ClassInfo& info, const void* object, const WriteContext& ctx) const;
+
  private:
   ClassInfo& Add(ClassInfo::Kind kind, std::string name, std::type_index type);
+  void AddEnum(std::type_index type, EnumInfo info);
   std::vector<std::unique_ptr<ClassInfo>> classes_;
   std::map<std::string, ClassInfo*, std::less<>> byName_;
   std::map<std::type_index, ClassInfo*> byType_;
   std::map<std::type_index, EnumInfo> enums_;
+  std::vector<std::pair<int, std::string>> fixedScenes_;
 };
 
 template <class C>
@@ -112,11 +130,15 @@ class ClassBuilder {
  public:
   ClassBuilder(TypeRegistry& registry, ClassInfo& info) : registry_(registry), info_(info) {}
 
-  // Inherit the fields and operations of an already registered base class.
+  // Inherit the fields and operations of an already registered base class; throws
+  // std::logic_error when the base is not registered yet.
   template <class B>
   ClassBuilder& Base() {
     static_assert(std::is_base_of_v<B, C>);
     info_.base = registry_.Find(typeid(B));
+    if (!info_.base)
+      throw std::logic_error("type registry: '" + info_.name + "' names the base " + registry_.NameOf(typeid(B)) +
+                             ", which is not registered yet (register the base first)");
     return *this;
   }
 
@@ -128,6 +150,26 @@ class ClassBuilder {
           std::string error = FieldCodec<M>::Decode(value, decoded, ctx);
           if (error.empty()) Target(object)->*member = std::move(decoded);
           return error;
+        },
+        [member](const void* object, const WriteContext& ctx) -> nlohmann::json {
+          return FieldCodec<M>::Encode(ConstTarget(object)->*member, ctx);
+        }});
+    return *this;
+  }
+
+  // A field read and written through the class's own accessors (a setter that clamps, say).
+  template <class M>
+  ClassBuilder& Property(std::string name, M (C::*get)() const, void (C::*set)(M)) {
+    info_.fields.push_back(FieldInfo{
+        std::move(name),
+        [set](void* object, const nlohmann::json& value, ReadContext& ctx) {
+          M decoded{};
+          std::string error = FieldCodec<M>::Decode(value, decoded, ctx);
+          if (error.empty()) (Target(object)->*set)(std::move(decoded));
+          return error;
+        },
+        [get](const void* object, const WriteContext& ctx) -> nlohmann::json {
+          return FieldCodec<M>::Encode((ConstTarget(object)->*get)(), ctx);
         }});
     return *this;
   }
@@ -159,6 +201,7 @@ class ClassBuilder {
     else if constexpr (std::is_base_of_v<Asset, C>) return static_cast<C*>(static_cast<Asset*>(object));
     else return static_cast<C*>(object);
   }
+  static const C* ConstTarget(const void* object) { return Target(const_cast<void*>(object)); }
   TypeRegistry& registry_;
   ClassInfo& info_;
 };

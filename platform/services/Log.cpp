@@ -40,9 +40,29 @@ struct ListenerEntry {
 class ListenerSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
   int Add(Log::Listener listener) {
-    std::lock_guard lock(listMutex_);
-    const int id = nextId_++;
-    listeners_.push_back(std::make_shared<ListenerEntry>(id, std::move(listener)));
+    std::vector<LogLine> early;
+    std::shared_ptr<ListenerEntry> entry;
+    int id = 0;
+    {
+      std::lock_guard lock(listMutex_);
+      id = nextId_++;
+      entry = std::make_shared<ListenerEntry>(id, std::move(listener));
+      listeners_.push_back(entry);
+      if (!hadListener_) early.swap(early_);
+      hadListener_ = true;
+    }
+    if (!early.empty()) {
+      // The first listener hears what was logged before it, in order, as one delivery.
+      std::unique_lock<std::mutex> serial(mutex_, std::defer_lock);
+      if (!t_delivering) serial.lock();
+      DeliveringScope delivering;
+      for (const LogLine& line : early) {
+        try {
+          entry->listener(line.level, line.text);
+        } catch (...) {
+        }
+      }
+    }
     return id;
   }
 
@@ -65,12 +85,16 @@ class ListenerSink final : public spdlog::sinks::base_sink<std::mutex> {
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
     std::vector<std::shared_ptr<ListenerEntry>> snapshot;
-    {
-      std::lock_guard lock(listMutex_);
-      snapshot = listeners_;
-    }
     const LogLevel level = msg.level >= spdlog::level::err ? LogLevel::Error : LogLevel::Info;
     const std::string_view text(msg.payload.data(), msg.payload.size());
+    {
+      std::lock_guard lock(listMutex_);
+      if (!hadListener_) {
+        if (early_.size() < kMaxEarlyLines) early_.push_back(LogLine{level, std::string(text)});
+        return;
+      }
+      snapshot = listeners_;
+    }
 
     DeliveringScope delivering;
     std::exception_ptr firstFailure;
@@ -88,9 +112,13 @@ class ListenerSink final : public spdlog::sinks::base_sink<std::mutex> {
   void flush_() override {}
 
  private:
+  static constexpr size_t kMaxEarlyLines = 100;
   std::mutex listMutex_;
   std::vector<std::shared_ptr<ListenerEntry>> listeners_;
   int nextId_ = 1;
+  bool hadListener_ = false;   // set once the first listener is added
+  std::vector<LogLine> early_;  // lines logged before that, for the first listener
+
 };
 
 struct LogState {

@@ -36,7 +36,9 @@ class Log {
 
   using Listener = std::function<void(LogLevel, std::string_view)>;
 
-  // Returns an id for RemoveListener. The listener receives lines logged after this call.
+  // Returns an id for RemoveListener. The listener receives lines logged after this call. The first
+  // listener of the process also receives, inside this call, the lines logged before it (up to
+  // 100), so that start-up errors (build list, preference file) reach a trace attached later.
   static int AddListener(Listener l);
 
   // Once this returns the listener is never called again: if another thread is delivering a line

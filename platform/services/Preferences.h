@@ -7,19 +7,36 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace eng {
 
+inline constexpr std::size_t kMaxPreferenceFileBytes = 1u << 20;  // 1 MiB
+
+// What the bytes of a preference file hold: the good values, a reason per dropped key, or (in
+// `error`) why nothing of it can be used.
+struct PreferenceText {
+  std::map<std::string, int, std::less<>> values;
+  std::vector<std::string> dropped;
+  std::string error;
+};
+PreferenceText ReadPreferenceText(std::string_view bytes);
+
 // File format: one JSON object of key -> integer, keys sorted, pretty-printed.
 //
-// Saving writes "<file>.tmp" in the same folder, flushes and fsyncs it, then renames it over the
-// file, so a crash leaves either the old file or the new one. A failed save logs an error naming
-// the file and the reason and keeps the values in memory.
+// Saving writes a temporary file of a unique name in the same folder (created exclusively, never
+// through a link), fsyncs it, then renames it over the file, so a crash leaves either the old file
+// or the new one, and of concurrent savers (other processes on the same folder) the last one wins.
+// A failed save logs an error naming the file and the reason and keeps the values in memory.
 //
-// A file that cannot be used (bad JSON, not an object, a value that is not an integer in int range)
-// logs one error naming the file and what was wrong, and the store starts empty. The bad file is
-// renamed to "<file>.corrupt" (or ".corrupt.1", ".corrupt.2", ... if taken) so no save overwrites
-// it; if it cannot be moved aside the store stays in memory only for its lifetime.
+// Reading: only a regular file of at most kMaxPreferenceFileBytes is read. A file that cannot be
+// used at all (bad JSON, a number too large, nesting past the reader's limit, a key named twice,
+// not an object) logs one error naming the file and what was wrong, and the store starts empty;
+// the file is renamed to "<file>.corrupt" (or ".corrupt.1", ".corrupt.2", ... if taken) so no save
+// overwrites it. An object with some bad values (not an integer, or outside the int range) keeps
+// its good values: one error names the dropped keys, a copy of the original is kept at the next
+// free ".corrupt" name, and the good values are saved at once. If the original cannot be kept
+// aside, the store stays in memory only for its lifetime.
 //
 // Keys are any std::string. A key that is not valid UTF-8 cannot be written to JSON: it is kept in
 // memory for this store's lifetime, not saved, and SetInt logs an error for it.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
@@ -36,6 +37,13 @@ std::string FieldCodec<Color>::Decode(const nlohmann::json& v, Color& out, ReadC
   return "expected a colour ([r, g, b, a] or \"#rrggbb\"), got " + Describe(v);
 }
 
+nlohmann::json FieldCodec<Color>::Encode(const Color& c, const WriteContext&) {
+  auto byte = [](float f) { return static_cast<int>(std::lround(std::clamp(std::isfinite(f) ? f : 0.0f, 0.0f, 1.0f) * 255)); };
+  char text[10];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+  return std::string(text);
+}
+
 // ---------------------------------------------------------------- geometry
 
 float Canvas::ScaleFor(Vec2 screen) const {
@@ -45,6 +53,7 @@ float Canvas::ScaleFor(Vec2 screen) const {
 
 Vec2 Canvas::ScreenToCanvas(Vec2 screen, Vec2 screenSize) const {
   const float s = ScaleFor(screenSize);
+  if (s <= 0) return {0, 0};
   return {(screen.x - screenSize.x / 2) / s, (screenSize.y / 2 - screen.y) / s};
 }
 
@@ -53,34 +62,83 @@ Vec2 Canvas::CanvasToScreen(Vec2 p, Vec2 screenSize) const {
   return {screenSize.x / 2 + p.x * s, screenSize.y / 2 - p.y * s};
 }
 
+Vec3 Canvas::CanvasToWorld(Vec2 p) const { return GetTransform().TransformPoint({p.x, p.y, 0}); }
+
+Vec2 Canvas::WorldToCanvas(const Vec3& world) const {
+  const Vec3 local = GetTransform().InverseTransformPoint(world);
+  return {local.x, local.y};
+}
+
 bool RectArea::Rect::Contains(Vec2 p) const {
-  return std::abs(p.x - center.x) <= size.x / 2 && std::abs(p.y - center.y) <= size.y / 2;
+  return size.x > 0 && size.y > 0 && std::abs(p.x - center.x) <= size.x / 2 && std::abs(p.y - center.y) <= size.y / 2;
 }
 
 Canvas* RectArea::OwningCanvas() const { return GetEntity().FindInAncestors<Canvas>(); }
 
+Vec2 RectArea::ResolvedSize() const {
+  if (const Canvas* own = GetEntity().Get<Canvas>()) return own->referenceResolution;
+  if (!stretch) return size;
+  for (const Entity* e = GetEntity().Parent(); e; e = e->Parent()) {
+    if (const RectArea* above = e->Get<RectArea>()) return above->ResolvedSize();
+    if (const Canvas* canvas = e->Get<Canvas>()) return canvas->referenceResolution;
+  }
+  return size;
+}
+
+RectPlacement CanvasPlacement(const RectArea& area, Vec2 screenSize) {
+  RectPlacement p;
+  const Entity& entity = area.GetEntity();
+  p.canvas = area.OwningCanvas();
+  p.size = area.ResolvedSize();
+  const Entity* canvasEntity = p.canvas ? &p.canvas->GetEntity() : nullptr;
+  for (const Entity* e = &entity; e && e != canvasEntity; e = e->Parent()) {
+    const Vec3& s = e->GetTransform().LocalScale();
+    p.scale = {p.scale.x * s.x, p.scale.y * s.y};
+  }
+  if (!p.canvas) {
+    const Vec3 at = entity.GetTransform().Position();
+    p.center = {at.x, at.y};
+    return p;
+  }
+  p.center = p.canvas->WorldToCanvas(entity.GetTransform().Position());
+  p.pixelsPerUnit = p.canvas->ScaleFor(screenSize);
+  p.screenOrigin = {screenSize.x / 2, screenSize.y / 2};
+  return p;
+}
+
+RectArea::Rect RectPlacement::Bounds() const {
+  return {center, {size.x * std::abs(scale.x), size.y * std::abs(scale.y)}};
+}
+
+Vec2 RectPlacement::ToScreen(Vec2 q) const {
+  return {screenOrigin.x + q.x * pixelsPerUnit, screenOrigin.y - q.y * pixelsPerUnit};
+}
+
+Vec2 RectPlacement::ToCanvas(Vec2 q) const {
+  if (pixelsPerUnit <= 0) return {0, 0};
+  return {(q.x - screenOrigin.x) / pixelsPerUnit, (screenOrigin.y - q.y) / pixelsPerUnit};
+}
+
 RectArea::Rect RectArea::CanvasRect() const {
-  Rect parentRect{{0, 0}, {0, 0}};
-  const Entity* parent = GetEntity().Parent();
-  const RectArea* parentArea = nullptr;
-  for (const Entity* e = parent; e && !parentArea; e = e->Parent()) {
-    parentArea = e->Get<RectArea>();
-    if (e->Get<Canvas>()) break;
-  }
-  if (parentArea && !GetEntity().Get<Canvas>()) {
-    parentRect = parentArea->CanvasRect();
-  } else if (const Canvas* canvas = OwningCanvas()) {
-    parentRect = {{0, 0}, canvas->referenceResolution};
-  }
-  if (stretch) return parentRect;
-  return {parentRect.center + position, size};
+  return CanvasPlacement(*this, GetEngine().ScreenSize()).Bounds();
 }
 
 Vec2 RectArea::ScreenCenter(Vec2 screenSize) const {
-  const Canvas* canvas = OwningCanvas();
-  const Vec2 c = CanvasRect().center;
-  return canvas ? canvas->CanvasToScreen(c, screenSize) : c;
+  const RectPlacement p = CanvasPlacement(*this, screenSize);
+  return p.ToScreen(p.center);
 }
+
+std::optional<Vec2> RectArea::ScreenToLocalPoint(Vec2 screen, Vec2 screenSize) const {
+  const Canvas* canvas = OwningCanvas();
+  if (!canvas) return std::nullopt;
+  const Vec3 scale = GetTransform().LossyScale();
+  if (scale.x == 0 || scale.y == 0) return std::nullopt;
+  const Vec3 world = canvas->CanvasToWorld(canvas->ScreenToCanvas(screen, screenSize));
+  const Vec3 local = GetTransform().InverseTransformPoint(world);
+  return Vec2{local.x, local.y};
+}
+
+Vec3 RectArea::LocalPointToWorld(Vec2 local) const { return GetTransform().TransformPoint({local.x, local.y, 0}); }
 
 float GroupAlpha(const Entity& e) {
   float alpha = 1;
@@ -88,6 +146,109 @@ float GroupAlpha(const Entity& e) {
     for (auto* g : p->GetAll<CanvasGroup>())
       if (g->IsActiveAndEnabled()) alpha *= g->alpha;
   return alpha;
+}
+
+// ---------------------------------------------------------------- images
+
+void Image::SetFillAmount(float amount) { fillAmount_ = std::isfinite(amount) ? std::clamp(amount, 0.0f, 1.0f) : 0.0f; }
+
+RectArea::Rect Image::ShownPart(const RectArea::Rect& bounds) const {
+  if (!filled) return bounds;
+  RectArea::Rect part = bounds;
+  if (fillMethod == FillMethod::Horizontal) {
+    part.size.x = bounds.size.x * fillAmount_;
+    const float shift = (bounds.size.x - part.size.x) / 2;
+    part.center.x += fillOrigin == FillOrigin::Right ? shift : -shift;
+  } else {
+    part.size.y = bounds.size.y * fillAmount_;
+    const float shift = (bounds.size.y - part.size.y) / 2;
+    part.center.y += fillOrigin == FillOrigin::Top ? shift : -shift;
+  }
+  return part;
+}
+
+// ---------------------------------------------------------------- layout
+
+namespace {
+
+// The size a layout group gives a child: its LayoutElement's preferred sizes where set.
+Vec2 LayoutSize(const Entity& child, RectArea& area) {
+  Vec2 size = area.ResolvedSize();
+  if (const LayoutElement* le = child.Get<LayoutElement>(); le && le->Enabled()) {
+    if (le->preferredWidth >= 0) size.x = le->preferredWidth;
+    if (le->preferredHeight >= 0) size.y = le->preferredHeight;
+    if (le->preferredWidth >= 0 || le->preferredHeight >= 0) {
+      area.size = size;
+      area.stretch = false;
+    }
+  }
+  return size;
+}
+
+bool InLayout(const Entity& child) {
+  if (!child.ActiveInHierarchy()) return false;
+  // Own flags, not liveness: a group enabled with its subtree lays out before its children are enabled.
+  const RectArea* area = child.Get<RectArea>();
+  if (!area || !area->Enabled()) return false;
+  const LayoutElement* le = child.Get<LayoutElement>();
+  return !(le && le->Enabled() && le->ignoreLayout);
+}
+
+}  // namespace
+
+void LayoutGroup::Rebuild() {
+  const RectArea* own = GetEntity().Get<RectArea>();
+  const Vec2 box = own ? own->ResolvedSize() : Vec2{0, 0};
+  const bool row = direction == LayoutDirection::Horizontal;
+  const float boxLength = row ? box.x : box.y;
+  // The run's length along the axis, then each child from the leading edge (left, or top).
+  float run = 0;
+  int count = 0;
+  for (auto& child : GetEntity().Children()) {
+    if (!InLayout(*child)) continue;
+    const Vec2 size = LayoutSize(*child, *child->Get<RectArea>());
+    const Vec3& scale = child->GetTransform().LocalScale();
+    run += row ? size.x * std::abs(scale.x) : size.y * std::abs(scale.y);
+    ++count;
+  }
+  if (count > 1) run += spacing * static_cast<float>(count - 1);
+  float at = padding;
+  if (alignment == LayoutAlignment::Center) at = (boxLength - run) / 2;
+  else if (alignment == LayoutAlignment::End) at = boxLength - padding - run;
+  for (auto& child : GetEntity().Children()) {
+    if (!InLayout(*child)) continue;
+    const RectArea& area = *child->Get<RectArea>();
+    const Vec3& scale = child->GetTransform().LocalScale();
+    const float length = row ? area.ResolvedSize().x * std::abs(scale.x) : area.ResolvedSize().y * std::abs(scale.y);
+    Vec3 position = child->GetTransform().LocalPosition();
+    const float centre = at + length / 2 - boxLength / 2;  // from the box's centre, along the reading direction
+    if (row) position = {centre, 0, position.z};
+    else position = {0, -centre, position.z};
+    child->GetTransform().SetLocalPosition(position);
+    at += length + spacing;
+  }
+}
+
+void LayoutGroup::OnEnabled() {
+  GetEngine().GetModule<CanvasModule>().layoutGroups_.push_back(this);
+  Rebuild();
+}
+
+void LayoutGroup::OnDisabled() {
+  auto& groups = GetEngine().GetModule<CanvasModule>().layoutGroups_;
+  std::erase_if(groups, [this](const Ref<Component>& g) { return !g || g.Get() == this; });
+}
+
+void RebuildLayout(Entity& entity) {
+  if (!entity.ActiveInHierarchy()) return;
+  for (LayoutGroup* group : entity.GetAll<LayoutGroup>())
+    if (group->IsActiveAndEnabled()) group->Rebuild();
+  for (auto& child : entity.Children()) RebuildLayout(*child);
+}
+
+void CanvasModule::AnimationStage(Engine&, float) {
+  for (const Ref<Component>& group : layoutGroups_)
+    if (auto* g = static_cast<LayoutGroup*>(group.Get())) g->Rebuild();
 }
 
 // ---------------------------------------------------------------- controls
@@ -113,21 +274,35 @@ bool GroupsAllow(const Entity& e, bool CanvasGroup::*flag) {
   return true;
 }
 
-// Walks a canvas depth-first (draw order) and keeps the last raycast target under the point.
-void Raycast(const Entity& e, Vec2 point, const Entity*& hit) {
+bool IsRaycastTarget(const Entity& e) {
+  const Image* image = e.Get<Image>();
+  const RawImage* raw = e.Get<RawImage>();
+  const Label* label = e.Get<Label>();
+  return (image && image->IsActiveAndEnabled() && image->raycastTarget) ||
+         (raw && raw->IsActiveAndEnabled() && raw->raycastTarget) ||
+         (label && label->IsActiveAndEnabled() && label->raycastTarget) || e.Get<Control>();
+}
+
+void VisitInDrawOrder(const Entity& e, const std::function<void(const Entity&)>& visit) {
   if (!e.ActiveInHierarchy()) return;
-  if (const RectArea* area = e.Get<RectArea>(); area && area->IsActiveAndEnabled()) {
-    const Image* image = e.Get<Image>();
-    const Label* label = e.Get<Label>();
-    const bool target = (image && image->IsActiveAndEnabled() && image->raycastTarget) ||
-                        (label && label->IsActiveAndEnabled() && label->raycastTarget) || e.Get<Control>();
-    if (target && GroupsAllow(e, &CanvasGroup::blocksRaycasts) && area->CanvasRect().Contains(point)) hit = &e;
-  }
+  visit(e);
   for (auto& child : e.Children())
-    if (!child->Get<Canvas>()) Raycast(*child, point, hit);
+    if (!child->Get<Canvas>()) VisitInDrawOrder(*child, visit);
 }
 
 }  // namespace
+
+void ForEachInDrawOrder(const Canvas& canvas, const std::function<void(const Entity&)>& visit) {
+  VisitInDrawOrder(canvas.GetEntity(), visit);
+}
+
+std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine) {
+  std::vector<Canvas*> canvases = engine.FindAllOfType<Canvas>();
+  std::erase_if(canvases, [](const Canvas* c) { return !c->IsActiveAndEnabled(); });
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  return canvases;
+}
 
 bool Control::IsInteractable() const {
   return interactable && IsActiveAndEnabled() && GroupsAllow(GetEntity(), &CanvasGroup::interactable);
@@ -144,7 +319,14 @@ void SetControlPressObserver(std::function<void(const Control&)> observer) { Pre
 
 void Control::Press() {
   if (const auto& observer = PressObserver()) observer(*this);
-  const std::vector<ControlBinding> bindings = onPress;  // a binding may change the list
+  Run(onPress);
+}
+
+void Control::Down() { Run(onDown); }
+void Control::Up() { Run(onUp); }
+
+void Control::Run(const std::vector<ControlBinding>& list) {
+  const std::vector<ControlBinding> bindings = list;  // a binding may change the list
   for (const ControlBinding& b : bindings) {
     if (!b.operation.empty()) {
       Entity* target = b.target.Get();
@@ -161,31 +343,35 @@ void Control::Press() {
 }
 
 Control* ControlAt(Engine& engine, Vec2 screen) {
-  std::vector<Canvas*> canvases = engine.FindAllOfType<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   const Entity* hit = nullptr;
-  for (const Canvas* canvas : canvases) {
-    if (!canvas->IsActiveAndEnabled()) continue;
-    const Entity* inCanvas = nullptr;
-    Raycast(canvas->GetEntity(), canvas->ScreenToCanvas(screen, engine.ScreenSize()), inCanvas);
-    if (inCanvas) hit = inCanvas;
+  for (const Canvas* canvas : CanvasesInDrawOrder(engine)) {
+    const Vec2 point = canvas->ScreenToCanvas(screen, engine.ScreenSize());
+    // The last target under the point in draw order is the topmost.
+    ForEachInDrawOrder(*canvas, [&](const Entity& e) {
+      const RectArea* area = e.Get<RectArea>();
+      if (area && area->IsActiveAndEnabled() && IsRaycastTarget(e) && GroupsAllow(e, &CanvasGroup::blocksRaycasts) &&
+          CanvasPlacement(*area, engine.ScreenSize()).Bounds().Contains(point))
+        hit = &e;
+    });
   }
   return hit ? hit->FindInAncestors<Control>() : nullptr;
 }
 
 void CanvasModule::InputStage(Engine& engine) {
-  Ref<Component>& pressed = pressed_;
-  // Each press and release is hit-tested where it happened, in order, so a quick flick or a
-  // release followed by the next touch within one frame is read as the finger did it.
+  // Each down and up is hit-tested where it happened, in order, so a quick flick or a release
+  // followed by the next touch within one frame is read as the finger did it.
   for (const PointerInput::Event& event : engine.Pointer().FrameEvents()) {
     if (event.kind == PointerInput::Kind::Down) {
       Control* c = ControlAt(engine, event.position);
-      pressed = c && c->IsInteractable() ? c : nullptr;
+      pressed_ = c && c->IsInteractable() ? c : nullptr;
+      if (pressed_) c->Down();
     } else if (event.kind == PointerInput::Kind::Up) {
-      Control* down = dynamic_cast<Control*>(pressed.Get());
-      pressed = nullptr;
-      if (down && down == ControlAt(engine, event.position) && down->IsInteractable()) down->Press();
+      const Ref<Component> down = pressed_;
+      pressed_ = nullptr;
+      auto* control = static_cast<Control*>(down.Get());
+      if (!control || !control->IsActiveAndEnabled()) continue;
+      control->Up();
+      if (down && control->IsInteractable() && control == ControlAt(engine, event.position)) control->Press();
     }
   }
 }
@@ -246,16 +432,37 @@ std::string FieldCodec<ControlBinding>::Decode(const nlohmann::json& v, ControlB
   return {};
 }
 
+nlohmann::json FieldCodec<ControlBinding>::Encode(const ControlBinding& b, const WriteContext& ctx) {
+  nlohmann::json out = nlohmann::json::object();
+  if (b.operation.empty()) {
+    out["activate"] = FieldCodec<Ref<Entity>>::Encode(b.activate, ctx);
+    out["value"] = b.value;
+    return out;
+  }
+  out["target"] = FieldCodec<Ref<Entity>>::Encode(b.target, ctx);
+  out["component"] = b.component;
+  out["operation"] = b.operation;
+  if (b.argument) {
+    std::visit(
+        [&](const auto& a) {
+          if constexpr (!std::is_same_v<std::decay_t<decltype(a)>, std::monostate>) out["argument"] = a;
+        },
+        *b.argument);
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------- registration
 
 void CanvasModule::RegisterTypes(TypeRegistry& types) {
+  types.AddEnumType<FillMethod>("FillMethod", {{"Horizontal", 0}, {"Vertical", 1}});
+  types.AddEnumType<FillOrigin>("FillOrigin", {{"Left", 0}, {"Right", 1}, {"Bottom", 2}, {"Top", 3}});
+  types.AddEnumType<LayoutDirection>("LayoutDirection", {{"Horizontal", 0}, {"Vertical", 1}});
+  types.AddEnumType<LayoutAlignment>("LayoutAlignment", {{"Start", 0}, {"Center", 1}, {"End", 2}});
   types.AddComponentType<Canvas>("Canvas")
       .Field("referenceResolution", &Canvas::referenceResolution)
       .Field("sortOrder", &Canvas::sortOrder);
-  types.AddComponentType<RectArea>("RectArea")
-      .Field("position", &RectArea::position)
-      .Field("size", &RectArea::size)
-      .Field("stretch", &RectArea::stretch);
+  types.AddComponentType<RectArea>("RectArea").Field("size", &RectArea::size).Field("stretch", &RectArea::stretch);
   types.AddComponentType<Label>("Label")
       .Field("text", &Label::text)
       .Field("fontSize", &Label::fontSize)
@@ -266,8 +473,14 @@ void CanvasModule::RegisterTypes(TypeRegistry& types) {
       .Field("color", &Image::color)
       .Field("sprite", &Image::sprite)
       .Field("filled", &Image::filled)
-      .Field("fillAmount", &Image::fillAmount)
+      .Field("fillMethod", &Image::fillMethod)
+      .Field("fillOrigin", &Image::fillOrigin)
+      .Property("fillAmount", &Image::FillAmount, &Image::SetFillAmount)
       .Field("raycastTarget", &Image::raycastTarget);
+  types.AddComponentType<RawImage>("RawImage")
+      .Field("texture", &RawImage::texture)
+      .Field("color", &RawImage::color)
+      .Field("raycastTarget", &RawImage::raycastTarget);
   types.AddComponentType<CanvasGroup>("CanvasGroup")
       .Field("alpha", &CanvasGroup::alpha)
       .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
@@ -280,10 +493,20 @@ void CanvasModule::RegisterTypes(TypeRegistry& types) {
       .Field("preferredHeight", &LayoutElement::preferredHeight)
       .Field("flexibleWidth", &LayoutElement::flexibleWidth)
       .Field("flexibleHeight", &LayoutElement::flexibleHeight);
+  types.AddComponentType<LayoutGroup>("LayoutGroup")
+      .Field("direction", &LayoutGroup::direction)
+      .Field("alignment", &LayoutGroup::alignment)
+      .Field("spacing", &LayoutGroup::spacing)
+      .Field("padding", &LayoutGroup::padding)
+      .Operation("Rebuild", &LayoutGroup::Rebuild);
   types.AddComponentType<Control>("Control")
       .Field("interactable", &Control::interactable)
       .Field("onPress", &Control::onPress)
-      .Operation("Press", &Control::Press);
+      .Field("onDown", &Control::onDown)
+      .Field("onUp", &Control::onUp)
+      .Operation("Press", &Control::Press)
+      .Operation("Down", &Control::Down)
+      .Operation("Up", &Control::Up);
 }
 
 }  // namespace eng

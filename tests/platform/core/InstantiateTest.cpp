@@ -29,6 +29,7 @@ struct eng::FieldCodec<Counted> {
     out.value = v.get<int>();
     return {};
   }
+  static nlohmann::json Encode(const Counted& value, const eng::WriteContext&) { return value.value; }
 };
 
 namespace {

@@ -296,7 +296,7 @@ TEST_F(DataLoadFailureTest, ASceneFileThatIsNotThereFailsWithOneError) {
   data.WriteBuildList({"Ghost"});
   StartWithProbes();
   EXPECT_TRUE(Load("Ghost").Failed());
-  EXPECT_EQ(log.Errors(), std::vector<std::string>{Label("scenes/Ghost.json") + ": cannot read the file"});
+  EXPECT_EQ(log.Errors(), std::vector<std::string>{Label("scenes/Ghost.json") + ": cannot read the file: No such file or directory"});
   Frames(1);
   EXPECT_EQ(engine->LoadedSceneCount(), 0);
 }

@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 #include "platform/services/Log.h"
 #include "platform/services/Preferences.h"
@@ -204,30 +207,111 @@ INSTANTIATE_TEST_SUITE_P(
     PreferencesTest, CorruptFileTest,
     ::testing::Values(
         CorruptCase{"SyntaxError", R"({"Coin": 3,, "LastLevel": 2})",
-                    "line 1, byte 12: syntax error"},
+                    "line 1, column 12: syntax error"},
         CorruptCase{"ErrorOnALaterLine", "{\n  \"Coin\": 3\n  \"LastLevel\": 2\n}\n",
-                    "line 3, byte"},
+                    "line 3, column"},
         CorruptCase{"Truncated", R"({"Coin": 3, "Last)", "syntax error"},
         CorruptCase{"Empty", "", "the file is empty"},
         CorruptCase{"NotUtf8", "{\"Coin\xff\": 3}", "UTF-8"},
         CorruptCase{"Array", "[3, 2]", "expected a JSON object, found array"},
         CorruptCase{"BareNumber", "3", "expected a JSON object, found number"},
-        CorruptCase{"StringValue", R"({"Coin": 3, "LastLevel": "2"})",
-                    "key 'LastLevel': expected an integer"},
-        CorruptCase{"FractionValue", R"({"Coin": 3, "LastLevel": 2.5})",
-                    "key 'LastLevel': expected an integer"},
-        CorruptCase{"BoolValue", R"({"Coin": true})", "key 'Coin': expected an integer"},
-        CorruptCase{"NullValue", R"({"Coin": null})", "key 'Coin': expected an integer"},
-        CorruptCase{"ObjectValue", R"({"Coin": {"a": 1}})", "key 'Coin': expected an integer"},
-        CorruptCase{"AboveIntRange", R"({"Coin": 2147483648})",
-                    "key 'Coin': 2147483648 is outside the int range"},
-        CorruptCase{"BelowIntRange", R"({"Coin": -2147483649})",
-                    "key 'Coin': -2147483649 is outside the int range"},
-        CorruptCase{"AboveInt64Range", R"({"Coin": 18446744073709551615})",
-                    "outside the int range"},
-        CorruptCase{"BeyondEveryIntegerType", R"({"Coin": 1e30})",
-                    "key 'Coin': expected an integer"}),
+        CorruptCase{"NumberPastADouble", R"({"Coin": 3, "LastLevel": 1e400})", "number overflow"},
+        CorruptCase{"NegativeNumberPastADouble", R"({"Coin": -1e400})", "number overflow"},
+        CorruptCase{"KeyNamedTwice", R"({"Coin": 3, "Coin": 4})", "the key 'Coin' appears twice"},
+        CorruptCase{"NestedPastTheLimit", "{\"Coin\": " + std::string(5000, '[') + std::string(5000, ']') + "}",
+                    "nest deeper than"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct BadValueCase {
+  const char* name;
+  std::string bytes;      // "Coin": 3 is always good
+  std::string problem;    // part of the error line
+};
+void PrintTo(const BadValueCase& c, std::ostream* out) { *out << c.name; }
+
+class BadValueTest : public PreferencesTest, public ::testing::WithParamInterface<BadValueCase> {};
+
+TEST_P(BadValueTest, DropsTheBadKeysKeepsTheGoodOnesAndKeepsTheOriginalAside) {
+  const BadValueCase& bad = GetParam();
+  const fs::path file = folder_ / "prefs.json";
+  WriteBytes(file, bad.bytes);
+  LogCapture capture;
+
+  PreferenceStore store(file);
+  EXPECT_THAT(capture.Errors(), ElementsAre(AllOf(HasSubstr(file.string()), HasSubstr(bad.problem),
+                                                  HasSubstr("prefs.json.corrupt"))));
+  EXPECT_EQ(store.GetInt("Coin"), 3);
+  EXPECT_FALSE(store.HasKey("LastLevel"));
+  EXPECT_EQ(ReadBytes(WithSuffix(file, ".corrupt")), bad.bytes);
+  // The good values are saved at once, so the next start reads them without an error.
+  EXPECT_EQ(ReadBytes(file), "{\n  \"Coin\": 3\n}\n");
+  capture.Clear();
+  PreferenceStore reread(file);
+  EXPECT_EQ(reread.GetInt("Coin"), 3);
+  EXPECT_THAT(capture.Errors(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreferencesTest, BadValueTest,
+    ::testing::Values(
+        BadValueCase{"StringValue", R"({"Coin": 3, "LastLevel": "2"})", "key 'LastLevel': expected an integer"},
+        BadValueCase{"FractionValue", R"({"Coin": 3, "LastLevel": 2.5})", "key 'LastLevel': expected an integer"},
+        BadValueCase{"BoolValue", R"({"LastLevel": true, "Coin": 3})", "key 'LastLevel': expected an integer"},
+        BadValueCase{"NullValue", R"({"Coin": 3, "LastLevel": null})", "key 'LastLevel': expected an integer"},
+        BadValueCase{"ObjectValue", R"({"Coin": 3, "LastLevel": {"a": 1}})", "key 'LastLevel': expected an integer"},
+        BadValueCase{"AboveIntRange", R"({"Coin": 3, "LastLevel": 2147483648})",
+                     "key 'LastLevel': 2147483648 is outside the int range"},
+        BadValueCase{"BelowIntRange", R"({"Coin": 3, "LastLevel": -2147483649})",
+                     "key 'LastLevel': -2147483649 is outside the int range"},
+        BadValueCase{"AboveInt64Range", R"({"Coin": 3, "LastLevel": 18446744073709551615})", "outside the int range"},
+        BadValueCase{"BeyondEveryIntegerType", R"({"Coin": 3, "LastLevel": 1e30})", "key 'LastLevel': expected an integer"},
+        BadValueCase{"TwoBadKeys", R"({"A": "x", "Coin": 3, "LastLevel": false})", "key 'A': expected an integer, found \"x\"; key 'LastLevel'"},
+        BadValueCase{"HugeKeyIsCut", "{\"Coin\": 3, \"" + std::string(100000, 'k') + "\": \"x\"}", "kkk... (100000 bytes)': expected"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreferencesTest, AStaleTemporaryLinkIsNeverFollowed) {
+  const fs::path file = folder_ / "prefs.json";
+  const fs::path victim = folder_ / "victim.txt";
+  WriteBytes(victim, "keep me");
+  fs::create_symlink(victim, WithSuffix(file, ".tmp"));
+  LogCapture capture;
+
+  PreferenceStore store(file);
+  store.SetInt("Coin", 5);
+  EXPECT_THAT(capture.Errors(), IsEmpty());
+  EXPECT_EQ(ReadBytes(victim), "keep me");
+  EXPECT_EQ(ReadBytes(file), "{\n  \"Coin\": 5\n}\n");
+  EXPECT_TRUE(fs::is_symlink(WithSuffix(file, ".tmp")));
+}
+
+TEST_F(PreferencesTest, ConcurrentSaversNeverFailAndTheLastOneWins) {
+  const fs::path file = folder_ / "prefs.json";
+  LogCapture capture;
+  std::vector<std::thread> savers;
+  for (int t = 0; t < 4; ++t)
+    savers.emplace_back([&file, t] {
+      PreferenceStore store(file);
+      for (int i = 0; i < 200; ++i) store.SetInt("Run" + std::to_string(t), i);
+    });
+  for (auto& s : savers) s.join();
+  EXPECT_THAT(capture.Errors(), IsEmpty());
+  PreferenceStore last(file);  // whole, and holding some saver's final values
+  EXPECT_THAT(capture.Errors(), IsEmpty());
+  EXPECT_THAT(NamesIn(folder_), ElementsAre("prefs.json"));
+  PreferenceStore after(file);
+  after.SetInt("Done", 1);
+  EXPECT_EQ(PreferenceStore(file).GetInt("Done"), 1);
+}
+
+TEST_F(PreferencesTest, AFileThatIsNotRegularIsRefusedWithoutBlocking) {
+  const fs::path file = folder_ / "prefs.json";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  LogCapture capture;
+  PreferenceStore store(file);
+  store.SetInt("Coin", 1);
+  EXPECT_THAT(capture.Errors(), ElementsAre(AllOf(HasSubstr(file.string()), HasSubstr("not a regular file"))));
+  EXPECT_EQ(fs::status(file).type(), fs::file_type::fifo);
+}
 
 TEST_F(PreferencesTest, EarlierCorruptFilesAreNotOverwrittenWhenMovingAside) {
   const fs::path file = folder_ / "prefs.json";
@@ -286,11 +370,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](const fs::path& file) {
                                        WriteBytes(file.parent_path(), "not a folder");
                                      }},
-                      FailedSaveCase{"TemporaryFileCannotBeCreated", "prefs.json",
-                                     [](const fs::path& file) {
-                                       fs::create_directories(WithSuffix(file, ".tmp") /
-                                                              "occupied");
-                                     }}),
+                      FailedSaveCase{"TemporaryNameTooLong", std::string(250, 'p'),
+                                     [](const fs::path&) {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

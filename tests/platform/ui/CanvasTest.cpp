@@ -83,10 +83,14 @@ struct Node {
   std::vector<std::string> components;  // JSON objects
   std::vector<Node> children;
   bool active = true;
+  int x = 0, y = 0;  // the rectangle's centre in its parent's rectangle
+  float scale = 1;   // its local scale (x and y)
 
   std::string Json() const {
     std::string s = "{\"name\": \"" + name + "\"";
     if (!active) s += ", \"active\": false";
+    if (x || y) s += ", \"position\": [" + std::to_string(x) + ", " + std::to_string(y) + ", 0]";
+    if (scale != 1) s += ", \"scale\": [" + std::to_string(scale) + ", " + std::to_string(scale) + ", 1]";
     s += ", \"components\": [" + Join(components) + "]";
     if (!children.empty()) {
       std::vector<std::string> pieces;
@@ -97,10 +101,8 @@ struct Node {
   }
 };
 
-// A 200×200 rectangle centred at (x, y) of its parent.
-std::string Rect(int x = 0, int y = 0) {
-  return R"({"type": "RectArea", "position": [)" + std::to_string(x) + ", " + std::to_string(y) + R"(], "size": [200, 200]})";
-}
+// A 200×200 rectangle (its centre is its entity's position).
+const std::string kRect = R"({"type": "RectArea", "size": [200, 200]})";
 const std::string kImage = R"({"type": "Image"})";
 const std::string kStretch = R"({"type": "RectArea", "stretch": true})";
 
@@ -115,15 +117,18 @@ std::string Group(const std::string& fields = "") {
 
 // A 200×200 button with an image at (x, y) that says its own name when pressed.
 Node Button(const std::string& name, int x = 0, int y = 0, const std::string& controlFields = "") {
-  return {name, {Rect(x, y), kImage, Says(name, controlFields)}};
+  Node button{name, {kRect, kImage, Says(name, controlFields)}};
+  button.x = x;
+  button.y = y;
+  return button;
 }
 // A 200×200 image over the centre: a raycast target unless `imageFields` say otherwise.
 Node Cover(const std::string& imageFields = "") {
-  return {"Cover", {Rect(), R"({"type": "Image")" + (imageFields.empty() ? "" : ", " + imageFields) + "}"}};
+  return {"Cover", {kRect, R"({"type": "Image")" + (imageFields.empty() ? "" : ", " + imageFields) + "}"}};
 }
 // A 200×200 label over the centre.
 Node Text(const std::string& labelFields = "") {
-  return {"Text", {Rect(), R"({"type": "Label", "text": "t")" + (labelFields.empty() ? "" : ", " + labelFields) + "}"}};
+  return {"Text", {kRect, R"({"type": "Label", "text": "t")" + (labelFields.empty() ? "" : ", " + labelFields) + "}"}};
 }
 // A rectangle filling its parent, with no raycast target of its own.
 Node Panel(const std::string& name, std::vector<Node> children) { return {name, {kStretch}, std::move(children)}; }
@@ -134,6 +139,15 @@ Node CanvasRoot(const std::string& name, int sortOrder, std::vector<Node> childr
           std::move(children)};
 }
 
+Node Scaled(Node node, float scale) {
+  node.scale = scale;
+  return node;
+}
+Node Placed(Node node, int x, int y) {
+  node.x = x;
+  node.y = y;
+  return node;
+}
 Node With(Node node, const std::string& component) {
   node.components.push_back(component);
   return node;
@@ -325,6 +339,14 @@ const std::vector<TopmostCase> kStacking = {
     {"LabelThatIsARaycastTargetSwallowsThePress",
      {{CanvasRoot("Low", 0, {Button("A")}), CanvasRoot("High", 10, {Text(R"("raycastTarget": true)")})}}, {}},
     {"PlainLabelLetsItThrough", {{CanvasRoot("Low", 0, {Button("A")}), CanvasRoot("High", 10, {Text()})}}, {"A"}},
+    {"RawImageOnAHigherCanvasSwallowsThePress",
+     {{CanvasRoot("Low", 0, {Button("A")}), CanvasRoot("High", 10, {Node{"Raw", {kRect, R"({"type": "RawImage", "texture": "t"})"}}})}}, {}},
+    {"RawImageThatIsNoRaycastTargetLetsItThrough",
+     {{CanvasRoot("Low", 0, {Button("A")}),
+       CanvasRoot("High", 10, {Node{"Raw", {kRect, R"({"type": "RawImage", "raycastTarget": false})"}}})}},
+     {"A"}},
+    {"ImageScaledToNothingLetsItThrough",
+     {{CanvasRoot("Low", 0, {Button("A")}), CanvasRoot("High", 10, {Scaled(Cover(), 0)})}}, {"A"}},
 
     // ---- inside one canvas: later siblings and children are drawn over what comes before
     {"LaterSiblingOnTop", {{CanvasRoot("Canvas", 0, {Button("A"), Button("B")})}}, {"B"}},
@@ -411,8 +433,8 @@ TEST_F(CanvasTest, TapsAreMappedFromScreenPixelsIntoTheFittedCentredCanvas) {
   const std::string scene = R"({"entities": [
       {"name": "Rec", "components": [{"type": "Recorder"}]},
       {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1080, 1920]}, {"type": "RectArea", "stretch": true}],
-       "children": [{"name": "Panel", "components": [{"type": "RectArea", "position": [200, 500], "size": [400, 400]}],
-                     "children": [{"name": "Target", "components": [{"type": "RectArea", "position": [100, 100], "size": [200, 100]},
+       "children": [{"name": "Panel", "position": [200, 500, 0], "components": [{"type": "RectArea", "size": [400, 400]}],
+                     "children": [{"name": "Target", "position": [100, 100, 0], "components": [{"type": "RectArea", "size": [200, 100]},
                                    )" + Says("hit") + "]}]}]}]}";
   struct Case {
     eng::Vec2 screen, tap;
@@ -486,8 +508,8 @@ TEST_F(CanvasTest, BindingsDeliverTheirArgumentsAndRunInOrderOnEveryPress) {
 TEST_F(CanvasTest, ActivateBindingsShowAndHideAPanelAndWithItItsControls) {
   Open({Scene({
       CanvasRoot("Canvas", 0,
-                 {Node{"Show", {Rect(-300, -600), kImage, R"({"type": "Control", "onPress": [{"activate": "/Canvas/Panel"}]})"}},
-                  Node{"Hide", {Rect(300, -600), kImage, R"({"type": "Control", "onPress": [{"activate": "/Canvas/Panel", "value": false}]})"}},
+                 {Placed(Node{"Show", {kRect, kImage, R"({"type": "Control", "onPress": [{"activate": "/Canvas/Panel"}]})"}}, -300, -600),
+                  Placed(Node{"Hide", {kRect, kImage, R"({"type": "Control", "onPress": [{"activate": "/Canvas/Panel", "value": false}]})"}}, 300, -600),
                   Off(With(Panel("Panel", {Button("Inner", 0, 300)}), R"({"type": "Watcher"})"))}),
   })});
   const eng::Vec2 show = At(-300, -600), hide = At(300, -600), inner = At(0, 300);
@@ -511,7 +533,7 @@ TEST_F(CanvasTest, AControlThatHidesItsOwnPanelStillRunsItsLaterBindings) {
   Open({Scene({CanvasRoot(
       "Canvas", 0,
       {With(Panel("Panel", {Node{"Close",
-                                 {Rect(), kImage,
+                                 {kRect, kImage,
                                   R"({"type": "Control", "onPress": [{"activate": "/Canvas/Panel", "value": false},
                                      {"target": "/Rec", "component": "Recorder", "operation": "Say", "argument": "closed"}]})"}}}),
             R"({"type": "Watcher"})")})})});
@@ -551,8 +573,8 @@ TEST_F(CanvasTest, AScreenFileReadsTheCanvasItsAreasAndItsControlBindings) {
          {"type": "RectArea", "stretch": true},
          {"type": "CanvasGroup", "alpha": 0.5, "blocksRaycasts": false, "interactable": false}],
        "children": [
-         {"name": "Play", "components": [
-            {"type": "RectArea", "position": [-100, 250.5], "size": [300, 90]},
+         {"name": "Play", "position": [-100, 250.5, 0], "components": [
+            {"type": "RectArea", "size": [300, 90]},
             {"type": "Image", "color": "#ff000080", "sprite": "button", "filled": true, "fillAmount": 0.25, "raycastTarget": false},
             {"type": "Control", "interactable": false, "onPress": [
                {"target": "/Game", "component": "Recorder", "operation": "Hit"},
@@ -583,7 +605,7 @@ TEST_F(CanvasTest, AScreenFileReadsTheCanvasItsAreasAndItsControlBindings) {
 
   const eng::RectArea* area = Get<eng::RectArea>("/Screen/Play");
   ASSERT_NE(area, nullptr);
-  EXPECT_EQ(area->position, (eng::Vec2{-100, 250.5f}));
+  EXPECT_EQ(area->GetTransform().LocalPosition(), (eng::Vec3{-100, 250.5f, 0}));
   EXPECT_EQ(area->size, (eng::Vec2{300, 90}));
   EXPECT_FALSE(area->stretch);
   const eng::Image* image = Get<eng::Image>("/Screen/Play");
@@ -591,7 +613,7 @@ TEST_F(CanvasTest, AScreenFileReadsTheCanvasItsAreasAndItsControlBindings) {
   EXPECT_EQ(image->color, (eng::Color{1, 0, 0, 128 / 255.0f}));
   EXPECT_EQ(image->sprite, "button");
   EXPECT_TRUE(image->filled);
-  EXPECT_FLOAT_EQ(image->fillAmount, 0.25f);
+  EXPECT_FLOAT_EQ(image->FillAmount(), 0.25f);
   EXPECT_FALSE(image->raycastTarget);
   const eng::Label* label = Get<eng::Label>("/Screen/Play/Text");
   ASSERT_NE(label, nullptr);
@@ -640,6 +662,276 @@ TEST_F(CanvasTest, AScreenFileReadsTheCanvasItsAreasAndItsControlBindings) {
   ASSERT_NE(plain, nullptr);
   EXPECT_TRUE(plain->interactable);
   EXPECT_TRUE(plain->onPress.empty());
+}
+
+// ---------------------------------------------------------------- finger down and up bindings
+
+// A 200×200 button that says "down X", "up X" and "X" on finger down, finger up and press.
+Node Fingered(const std::string& name, int x, const std::string& controlFields = "") {
+  auto says = [](const std::string& word) {
+    return R"([{"target": "/Rec", "component": "Recorder", "operation": "Say", "argument": ")" + word + "\"}]";
+  };
+  return Placed(Node{name,
+                     {kRect, kImage,
+                      R"({"type": "Control", )" + (controlFields.empty() ? "" : controlFields + ", ") +
+                          R"("onDown": )" + says("down " + name) + R"(, "onUp": )" + says("up " + name) +
+                          R"(, "onPress": )" + says(name) + "}"}},
+                x, 0);
+}
+
+struct FingerCase {
+  std::string name;
+  std::vector<std::string> frames;  // as in the gesture cases; "off A" makes A non-interactable, "hide A" deactivates it
+  Notes said;
+};
+void PrintTo(const FingerCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<FingerCase> kFinger = {
+    {"DownUpAndPressOnTheSameControl", {"down A", "up A"}, {"down A", "up A", "A"}},
+    {"TheUpGoesToTheControlOfTheDownWhenTheFingerLeftIt", {"down A", "move none", "up none"}, {"down A", "up A"}},
+    {"TheUpGoesToTheControlOfTheDownNotTheOneUnderTheFinger", {"down A", "up B"}, {"down A", "up A"}},
+    {"ADownOnEmptyCanvasGivesNoUp", {"down none", "up A"}, {}},
+    {"AControlMadeNonInteractableWhileHeldGetsItsUpButNoPress", {"down A", "off A", "up A"}, {"down A", "up A"}},
+    {"AControlDeactivatedWhileHeldGetsNoUp", {"down A", "hide A", "up A"}, {"down A"}},
+    {"DownAndUpInOneFrame", {"down B up B"}, {"down B", "up B", "B"}},
+};
+
+class CanvasFingerTest : public CanvasTest, public ::testing::WithParamInterface<FingerCase> {};
+
+TEST_P(CanvasFingerTest, DownAndUpBindingsFollowTheFinger) {
+  Open({Scene({CanvasRoot("Canvas", 0, {Fingered("A", -300), Fingered("B", 300), Fingered("C", 0, R"("interactable": false)")})})});
+  auto place = [](const std::string& where) {
+    if (where == "A") return At(-300, 0);
+    if (where == "B") return At(300, 0);
+    return At(0, -700);
+  };
+  for (const std::string& frame : GetParam().frames) {
+    std::istringstream events(frame);
+    std::string kind, where;
+    while (events >> kind >> where) {
+      if (kind == "down") engine->Pointer().PushDown(place(where));
+      else if (kind == "up") engine->Pointer().PushUp(place(where));
+      else if (kind == "move") engine->Pointer().PushMove(place(where));
+      else if (kind == "off") Get<eng::Control>("/Canvas/" + where)->interactable = false;
+      else if (kind == "hide") Find("/Canvas/" + where)->SetActiveSelf(false);
+    }
+    Frames(1);
+  }
+  EXPECT_EQ(Journal(), GetParam().said);
+}
+
+INSTANTIATE_TEST_SUITE_P(CanvasPointer, CanvasFingerTest, ::testing::ValuesIn(kFinger),
+                         [](const ::testing::TestParamInfo<FingerCase>& info) { return info.param.name; });
+
+TEST_F(CanvasTest, ANonInteractableControlGetsNoDownAndNoUp) {
+  Open({Scene({CanvasRoot("Canvas", 0, {Fingered("C", 0, R"("interactable": false)")})})});
+  Tap(At(0, 0));
+  EXPECT_TRUE(Journal().empty());
+}
+
+// ---------------------------------------------------------------- local scale and placement
+
+// A 200×200 button "A" under a panel at (200, 0) with the panel's and the button's scales; a tap
+// at canvas x from the canvas centre (y 0).
+struct ScaleCase {
+  std::string name;
+  float panelScale, buttonScale;
+  int buttonX;  // in the panel's units
+  float tapX;
+  bool hits;
+};
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<ScaleCase> kScales = {
+    {"UnscaledEdge", 1, 1, 0, 299, true},
+    {"UnscaledOutside", 1, 1, 0, 301, false},
+    {"HalfScaleShrinksTheTarget", 1, 0.5f, 0, 260, false},
+    {"HalfScaleInside", 1, 0.5f, 0, 249, true},
+    {"DoubleScaleGrowsTheTarget", 1, 2, 0, 399, true},
+    {"ParentScaleGrowsTheChild", 2, 1, 0, 399, true},
+    {"ParentScaleMovesTheChild", 2, 1, 100, 400, true},  // centre at 200 + 2 * 100
+    {"ParentScaleMovesTheChildAwayFromItsUnscaledPlace", 2, 0.25f, 100, 300, false},
+    {"ScalesMultiply", 2, 0.25f, 0, 249, true},
+    {"ScalesMultiplyOutside", 2, 0.25f, 0, 251, false},
+    {"ZeroScaleIsNoTarget", 1, 0, 0, 200, false},
+    {"NegativeScaleMirrorsButKeepsTheSize", 1, -1, 0, 299, true},
+};
+
+class CanvasScaleTest : public CanvasTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(CanvasScaleTest, HitTestsHonourTheLocalScaleOfTheEntityAndItsParents) {
+  const ScaleCase& c = GetParam();
+  Node panel = Scaled(Placed(Panel("Panel", {Scaled(Button("A", c.buttonX, 0), c.buttonScale)}), 200, 0), c.panelScale);
+  Open({Scene({CanvasRoot("Canvas", 0, {panel})})});
+  Tap(At(c.tapX, 0));
+  EXPECT_EQ(Journal(), c.hits ? Notes{"A"} : Notes{});
+}
+
+INSTANTIATE_TEST_SUITE_P(CanvasScale, CanvasScaleTest, ::testing::ValuesIn(kScales),
+                         [](const ::testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
+
+TEST_F(CanvasTest, ThePlacementGivesCentreSizeScaleAndTheScreenMapping) {
+  // A 540×960 screen: half a pixel per canvas unit.
+  Open({Scene({CanvasRoot("Canvas", 0,
+                          {Scaled(Placed(Panel("Panel", {Scaled(Placed(Node{"Box", {R"({"type": "RectArea", "size": [100, 40]})"}}, 50, -20), 3),
+                                                         Node{"Fill", {kStretch}}}),
+                                         100, 200),
+                                  2)})})},
+       {540, 960});
+  const eng::RectPlacement box = eng::CanvasPlacement(*Get<eng::RectArea>("/Canvas/Panel/Box"), {540, 960});
+  EXPECT_EQ(box.canvas, Get<eng::Canvas>("/Canvas"));
+  EXPECT_EQ(box.center, (eng::Vec2{200, 160}));  // (100, 200) + 2 × (50, -20)
+  EXPECT_EQ(box.size, (eng::Vec2{100, 40}));
+  EXPECT_EQ(box.scale, (eng::Vec2{6, 6}));
+  EXPECT_EQ(box.Bounds().size, (eng::Vec2{600, 240}));
+  EXPECT_FLOAT_EQ(box.pixelsPerUnit, 0.5f);
+  EXPECT_EQ(box.ToScreen(box.center), (eng::Vec2{370, 400}));
+  EXPECT_EQ(box.ToCanvas({370, 400}), box.center);
+  EXPECT_EQ(Get<eng::RectArea>("/Canvas/Panel/Box")->ScreenCenter({540, 960}), (eng::Vec2{370, 400}));
+
+  // A stretched rectangle takes its parent's size (the canvas's reference resolution here) and
+  // its parent's scale.
+  const eng::RectPlacement fill = eng::CanvasPlacement(*Get<eng::RectArea>("/Canvas/Panel/Fill"), {540, 960});
+  EXPECT_EQ(fill.size, (eng::Vec2{1080, 1920}));
+  EXPECT_EQ(fill.center, (eng::Vec2{100, 200}));
+  EXPECT_EQ(fill.Bounds().size, (eng::Vec2{2160, 3840}));
+}
+
+TEST_F(CanvasTest, AScreenPointMapsToARectanglesLocalPointAndBackToWorld) {
+  Open({Scene({CanvasRoot("Canvas", 0,
+                          {Scaled(Placed(Panel("Panel", {Placed(Node{"Box", {kRect}}, 10, 20)}), 200, 500), 2),
+                           Scaled(Node{"Flat", {kRect}}, 0)})})});
+  eng::Entity* canvasEntity = Find("/Canvas");
+  canvasEntity->GetTransform().SetLocalPosition({1000, 0, 5});  // the canvas somewhere in the world
+  const eng::RectArea* box = Get<eng::RectArea>("/Canvas/Panel/Box");
+  const eng::Canvas* canvas = Get<eng::Canvas>("/Canvas");
+
+  // The box's centre is at canvas (220, 540); 100 screen pixels to its right is 50 of its units.
+  const std::optional<eng::Vec2> local = box->ScreenToLocalPoint(At(320, 540), {1080, 1920});
+  ASSERT_TRUE(local.has_value());
+  EXPECT_NEAR(local->x, 50, 1e-3);
+  EXPECT_NEAR(local->y, 0, 1e-3);
+  const eng::Vec3 world = box->LocalPointToWorld(*local);
+  EXPECT_NEAR(world.x, 1000 + 320, 1e-3);
+  EXPECT_NEAR(world.y, 540, 1e-3);
+  EXPECT_NEAR(world.z, 5, 1e-3);
+  const eng::Vec2 back = canvas->WorldToCanvas(world);
+  EXPECT_NEAR(back.x, 320, 1e-3);
+  EXPECT_NEAR(back.y, 540, 1e-3);
+  EXPECT_FALSE(Get<eng::RectArea>("/Canvas/Flat")->ScreenToLocalPoint(At(0, 0), {1080, 1920}).has_value());
+}
+
+TEST_F(CanvasTest, AnEntityFromOutsideParentedIntoTheCanvasKeepingItsWorldPlacementIsWhereThatPointLies) {
+  Open({Scene({CanvasRoot("Canvas", 0, {Placed(Panel("Counter", {}), -400, 800)})})});
+  Find("/Canvas")->GetTransform().SetLocalPosition({30, 40, 0});
+  // A pooled copy waits elsewhere in the world, then is placed at the world point of canvas (300, 200).
+  eng::Entity* copy = engine->CreateEntity("Copy");
+  copy->AddComponent<eng::RectArea>()->size = {200, 200};
+  copy->AddComponent<eng::Image>();
+  copy->AddComponent<eng::Control>()->onPress.push_back(
+      eng::ControlBinding{Find("/Rec"), "Recorder", "Say", eng::OpArg{std::string("copy")}, {}, true});
+  copy->GetTransform().SetPosition(Get<eng::Canvas>("/Canvas")->CanvasToWorld({300, 200}));
+  copy->SetParent(Find("/Canvas/Counter"), true);
+
+  EXPECT_EQ(eng::CanvasPlacement(*copy->Get<eng::RectArea>(), {1080, 1920}).center, (eng::Vec2{300, 200}));
+  Tap(At(300, 200));
+  EXPECT_EQ(Journal(), Notes{"copy"});
+}
+
+// ---------------------------------------------------------------- filled images
+
+TEST_F(CanvasTest, TheFillAmountStaysWithinZeroAndOneFromCodeAndFromData) {
+  Open({Scene({CanvasRoot("Canvas", 0, {Node{"Bar", {kRect, R"({"type": "Image", "filled": true, "fillAmount": 1.5})"}}})})});
+  eng::Image* bar = Get<eng::Image>("/Canvas/Bar");
+  EXPECT_FLOAT_EQ(bar->FillAmount(), 1);
+  for (auto [given, kept] : std::vector<std::pair<float, float>>{{0.3f, 0.3f}, {-0.5f, 0}, {1.01f, 1}, {NAN, 0}, {0.7f, 0.7f}}) {
+    bar->SetFillAmount(given);
+    EXPECT_FLOAT_EQ(bar->FillAmount(), kept) << given;
+  }
+  // Adding a tenth at a time stops at a full bar.
+  bar->SetFillAmount(0.95f);
+  bar->SetFillAmount(bar->FillAmount() + 0.1f);
+  EXPECT_FLOAT_EQ(bar->FillAmount(), 1);
+}
+
+TEST_F(CanvasTest, AFilledImageShowsThePartThatGrowsFromItsOrigin) {
+  struct Case {
+    eng::FillMethod method;
+    eng::FillOrigin origin;
+    eng::Vec2 center, size;  // of the part shown of a 200×100 image at (0, 0), a quarter full
+  };
+  const eng::RectArea::Rect bounds{{0, 0}, {200, 100}};
+  for (const Case& c : {Case{eng::FillMethod::Horizontal, eng::FillOrigin::Left, {-75, 0}, {50, 100}},
+                        Case{eng::FillMethod::Horizontal, eng::FillOrigin::Right, {75, 0}, {50, 100}},
+                        Case{eng::FillMethod::Vertical, eng::FillOrigin::Bottom, {0, -37.5f}, {200, 25}},
+                        Case{eng::FillMethod::Vertical, eng::FillOrigin::Top, {0, 37.5f}, {200, 25}}}) {
+    eng::Image image;
+    image.filled = true;
+    image.fillMethod = c.method;
+    image.fillOrigin = c.origin;
+    image.SetFillAmount(0.25f);
+    const eng::RectArea::Rect part = image.ShownPart(bounds);
+    EXPECT_EQ(part.center, c.center) << static_cast<int>(c.origin);
+    EXPECT_EQ(part.size, c.size) << static_cast<int>(c.origin);
+    image.filled = false;
+    EXPECT_EQ(image.ShownPart(bounds).size, bounds.size);
+  }
+}
+
+// ---------------------------------------------------------------- layout groups
+
+// A 1000×1000 rectangle "Row" laying out squares of 100, 200 and 300 (the middle one's layout
+// element may give it another width or keep it out), and an inactive one that takes no room.
+TEST_F(CanvasTest, ALayoutGroupPlacesItsActiveChildrenInOrder) {
+  struct Case {
+    std::string name, group, middle;  // the group's fields; the middle child's extra component
+    std::vector<float> at;            // x (row) or y (column) of the three children
+  };
+  const std::vector<Case> cases = {
+      {"RowFromTheStart", R"("spacing": 10, "padding": 20)", "", {-430, -270, -10}},
+      {"RowCentred", R"("spacing": 10, "alignment": "Center")", "", {-260, -100, 160}},
+      {"RowAtTheEnd", R"("spacing": 10, "padding": 20, "alignment": "End")", "", {-90, 70, 330}},
+      {"PreferredWidthOfALayoutElement", R"("spacing": 10, "padding": 20)", R"({"type": "LayoutElement", "preferredWidth": 50})", {-430, -345, -160}},
+      {"IgnoredChildKeepsItsPlace", R"("spacing": 10, "padding": 20)", R"({"type": "LayoutElement", "ignoreLayout": true})", {-430, 7, -220}},
+      {"ColumnFromTheTop", R"("direction": "Vertical", "spacing": 10)", "", {450, 290, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto child = [](const std::string& name, int width, const std::string& extra, int y = 0) {
+      Node n{name, {R"({"type": "RectArea", "size": [)" + std::to_string(width) + ", " + std::to_string(width) + "]}"}};
+      if (!extra.empty()) n.components.push_back(extra);
+      n.x = 7;
+      n.y = y;
+      return n;
+    };
+    Node row{"Row",
+             {R"({"type": "RectArea", "size": [1000, 1000]})", R"({"type": "LayoutGroup", )" + c.group + "}"},
+             {child("A", 100, ""), child("B", 200, c.middle), child("C", 300, ""), Off(child("Hidden", 100, ""))}};
+    Open({Scene({CanvasRoot("Canvas", 0, {row})})});
+    const bool column = c.group.find("Vertical") != std::string::npos;
+    int i = 0;
+    for (const char* name : {"A", "B", "C"}) {
+      const eng::Vec3 p = Find(std::string("/Canvas/Row/") + name)->GetTransform().LocalPosition();
+      EXPECT_FLOAT_EQ(column ? p.y : p.x, c.at[i++]) << name;
+    }
+  }
+}
+
+TEST_F(CanvasTest, ALayoutGroupFollowsAChildShownLaterAtTheEndOfTheFrameOrAtOnceOnRebuild) {
+  Node row{"Row",
+           {R"({"type": "RectArea", "size": [1000, 100]})", R"({"type": "LayoutGroup"})"},
+           {Node{"A", {R"({"type": "RectArea", "size": [100, 100]})"}}, Off(Node{"B", {R"({"type": "RectArea", "size": [100, 100]})"}}),
+            Node{"C", {R"({"type": "RectArea", "size": [100, 100]})"}}}};
+  Open({Scene({CanvasRoot("Canvas", 0, {row})})});
+  eng::Transform& c = Find("/Canvas/Row/C")->GetTransform();
+  EXPECT_FLOAT_EQ(c.LocalPosition().x, -350);
+  Find("/Canvas/Row/B")->SetActiveSelf(true);
+  EXPECT_FLOAT_EQ(c.LocalPosition().x, -350);  // not yet
+  eng::RebuildLayout(*Find("/Canvas"));
+  EXPECT_FLOAT_EQ(c.LocalPosition().x, -250);
+  Find("/Canvas/Row/A")->SetActiveSelf(false);
+  Frames(1);
+  EXPECT_FLOAT_EQ(c.LocalPosition().x, -350);
 }
 
 }  // namespace

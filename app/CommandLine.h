@@ -1,0 +1,30 @@
+// The command line of crowdrun: parsing and checking every option into the runner's options,
+// without printing or exiting, so tests and the fuzz target can call it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/HeadlessRunner.h"
+
+namespace app {
+
+struct CommandLine {
+  std::optional<HeadlessOptions> options;  // set when the game is to run
+  bool headless = false;
+  bool secondsGiven = false;  // --seconds was given (the window mode then ends after that long)
+  int exitCode = 0;    // without options: 0 after --help, 2 for a usage error
+  std::string output;  // without options: the help (for stdout) or the error line (for stderr)
+};
+
+// Reads the options and checks their values; touches no file.
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// Checks the folders of parsed options: the data folder has a build list, the save folder exists
+// or can be made. Returns an empty string or the usage error (never throws).
+std::string PrepareFolders(HeadlessOptions& options);
+
+// The usage text, for a usage error found after parsing.
+std::string UsageText();
+
+}  // namespace app

@@ -1,0 +1,242 @@
+// Parsing and running the scripted actions of a headless run.
+#include "app/Driving.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "app/Snapshot.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Log.h"
+#include "platform/ui/Canvas.h"
+
+namespace app {
+
+namespace {
+
+constexpr double kLatest = 86400;      // the longest run the command line allows
+constexpr double kEarly = 1e-6;        // clock slack: float frame times add up to a hair under T
+constexpr double kOneFrame = 1.0 / 60;
+
+// A time in seconds: a plain non-negative decimal number.
+std::optional<double> ParseTime(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value > kLatest)
+    return std::nullopt;
+  return value;
+}
+
+// "Scene/rest..." with a plain scene name and a non-empty entity path.
+bool IsScenePath(const std::string& path) {
+  const size_t slash = path.find('/');
+  if (slash == 0 || slash == std::string::npos || slash + 1 >= path.size() || path.back() == '/') return false;
+  return path.find("//") == std::string::npos;
+}
+
+const char* const kTimeError = "the time is a number of seconds from 0 to 86400";
+const char* const kPathError = "the path is a scene name and an entity path, e.g. UI/Canvas/MainPanel/Start";
+
+// Splits "T=REST" at the first '='.
+std::string SplitTime(const std::string& text, std::string& time, std::string& rest) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos) return "expected TIME=...";
+  time = text.substr(0, eq);
+  rest = text.substr(eq + 1);
+  return {};
+}
+
+}  // namespace
+
+double DriveScript::LastTime() const {
+  double last = 0;
+  for (const Tap& t : taps) last = std::max(last, t.at + kOneFrame);
+  for (const Hold& h : holds) last = std::max(last, h.to);
+  for (const Call& c : calls) last = std::max(last, c.at);
+  for (const Snapshot& s : snapshots) last = std::max(last, s.at);
+  return last;
+}
+
+std::string ParseTap(const std::string& text, DriveScript& script) {
+  std::string time, path;
+  if (std::string err = SplitTime(text, time, path); !err.empty()) return "expected TIME=PATH";
+  const std::optional<double> at = ParseTime(time);
+  if (!at) return kTimeError;
+  if (!IsScenePath(path)) return kPathError;
+  script.taps.push_back({*at, path, text});
+  return {};
+}
+
+std::string ParseHold(const std::string& text, DriveScript& script) {
+  std::string times, path;
+  if (std::string err = SplitTime(text, times, path); !err.empty()) return "expected FROM-TO=PATH";
+  const size_t dash = times.find('-');
+  if (dash == std::string::npos) return "expected FROM-TO=PATH";
+  const std::optional<double> from = ParseTime(times.substr(0, dash));
+  const std::optional<double> to = ParseTime(times.substr(dash + 1));
+  if (!from || !to) return kTimeError;
+  if (*to <= *from) return "the finger must come up after it went down (FROM < TO)";
+  if (!IsScenePath(path)) return kPathError;
+  script.holds.push_back({*from, *to, path, text});
+  return {};
+}
+
+std::string ParseCall(const std::string& text, DriveScript& script) {
+  std::string time, rest;
+  if (std::string err = SplitTime(text, time, rest); !err.empty()) return "expected TIME=PATH:Operation[=ARG]";
+  const std::optional<double> at = ParseTime(time);
+  if (!at) return kTimeError;
+  const size_t colon = rest.find(':');
+  if (colon == std::string::npos) return "expected TIME=PATH:Operation[=ARG]";
+  DriveScript::Call call{*at, rest.substr(0, colon), {}, std::nullopt, text};
+  std::string op = rest.substr(colon + 1);
+  if (const size_t eq = op.find('='); eq != std::string::npos) {
+    call.argument = op.substr(eq + 1);
+    op.resize(eq);
+  }
+  if (!IsScenePath(call.path)) return kPathError;
+  if (op.empty() || !eng::IsPlainName(op)) return "the operation is a name, e.g. LoadNextLevel";
+  call.operation = std::move(op);
+  script.calls.push_back(std::move(call));
+  return {};
+}
+
+std::string ParseSnapshot(const std::string& text, DriveScript& script) {
+  std::string time, file;
+  if (std::string err = SplitTime(text, time, file); !err.empty()) return "expected TIME=FILE";
+  const std::optional<double> at = ParseTime(time);
+  if (!at) return kTimeError;
+  if (file.empty()) return "expected TIME=FILE";
+  script.snapshots.push_back({*at, file, text});
+  return {};
+}
+
+eng::Entity* FindByScenePath(eng::Engine& engine, const std::string& path) {
+  const size_t slash = path.find('/');
+  if (slash == std::string::npos) return nullptr;
+  const std::string sceneName = path.substr(0, slash);
+  eng::Scene* scene = engine.LoadedSceneByName(sceneName);
+  if (!scene && sceneName == engine.PersistentScene().Name()) scene = &engine.PersistentScene();
+  return scene ? scene->Find(path.substr(slash)) : nullptr;
+}
+
+// ---------------------------------------------------------------- running
+
+Driver::Driver(eng::Engine& engine, DriveScript script) : engine_(engine), script_(std::move(script)) {
+  for (size_t i = 0; i < script_.calls.size(); ++i) due_.push_back({script_.calls[i].at, Kind::Call, i, std::nullopt});
+  for (size_t i = 0; i < script_.taps.size(); ++i) due_.push_back({script_.taps[i].at, Kind::Down, i, std::nullopt});
+  for (size_t i = 0; i < script_.holds.size(); ++i)
+    due_.push_back({script_.holds[i].from, Kind::Down, script_.taps.size() + i, script_.holds[i].to});
+  for (size_t i = 0; i < script_.snapshots.size(); ++i)
+    due_.push_back({script_.snapshots[i].at, Kind::Snapshot, i, std::nullopt});
+  std::stable_sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) {
+    return a.at < b.at || (a.at == b.at && static_cast<int>(a.kind) < static_cast<int>(b.kind));
+  });
+}
+
+void Driver::Run() {
+  const double now = engine_.Time() + kEarly;
+  // Releases first: a release and the next press in the same frame come in that order.
+  std::erase_if(ups_, [&](const PendingUp& up) {
+    if (up.frame > engine_.FrameCount() || up.time > now) return false;
+    engine_.Pointer().PushUp(up.at);
+    return true;
+  });
+  for (; next_ < due_.size() && due_[next_].at <= now; ++next_) {
+    const Due& d = due_[next_];
+    if (d.kind == Kind::Call) {
+      RunCall(script_.calls[d.index]);
+    } else if (d.kind == Kind::Down) {
+      const bool tap = d.index < script_.taps.size();
+      const std::string& path = tap ? script_.taps[d.index].path : script_.holds[d.index - script_.taps.size()].path;
+      const std::string& text = tap ? script_.taps[d.index].text : script_.holds[d.index - script_.taps.size()].text;
+      RunDown(path, text, d.upAt);
+    } else {
+      const DriveScript::Snapshot& s = script_.snapshots[d.index];
+      if (std::string err = WriteSnapshot(engine_, s.file); !err.empty())
+        eng::Log::Error("--snapshot " + s.text + ": " + err);
+    }
+  }
+}
+
+void Driver::RunDown(const std::string& path, const std::string& text, std::optional<double> upAt) {
+  const std::string option = upAt ? "--hold " : "--tap ";
+  eng::Entity* entity = FindByScenePath(engine_, path);
+  if (!entity) {
+    eng::Log::Error(option + text + ": no entity at " + path);
+    return;
+  }
+  const eng::RectArea* area = entity->Get<eng::RectArea>();
+  if (!area) {
+    eng::Log::Error(option + text + ": " + path + " has no RectArea to press");
+    return;
+  }
+  const eng::Vec2 at = area->ScreenCenter(engine_.ScreenSize());
+  engine_.Pointer().PushDown(at);
+  // The down is latched in the next frame; a tap's up in the frame after that.
+  if (upAt) ups_.push_back({at, *upAt, 0});
+  else ups_.push_back({at, 0, engine_.FrameCount() + 1});
+}
+
+void Driver::RunCall(const DriveScript::Call& call) {
+  const std::string where = "--call " + call.text + ": ";
+  eng::Entity* entity = FindByScenePath(engine_, call.path);
+  if (!entity) {
+    eng::Log::Error(where + "no entity at " + call.path);
+    return;
+  }
+  // The first registered component of the entity that has the operation.
+  eng::Component* target = nullptr;
+  const eng::OperationInfo* op = nullptr;
+  for (const auto& owned : entity->Components()) {
+    const eng::Component& c = *owned;
+    if (const eng::ClassInfo* info = engine_.Types().Find(typeid(c)))
+      if ((op = info->FindOperation(call.operation))) {
+        target = owned.get();
+        break;
+      }
+  }
+  if (!target) {
+    eng::Log::Error(where + "no component of " + call.path + " has the operation " + call.operation);
+    return;
+  }
+  eng::OpArg arg;
+  const std::string& text = call.argument.value_or("");
+  bool fits = true;
+  switch (op->arg) {
+    case eng::ArgKind::None: fits = !call.argument; break;
+    case eng::ArgKind::Int: {
+      int v = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+      fits = call.argument && !text.empty() && ec == std::errc() && end == text.data() + text.size();
+      arg = v;
+      break;
+    }
+    case eng::ArgKind::Float: {
+      double v = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+      fits = call.argument && !text.empty() && ec == std::errc() && end == text.data() + text.size() &&
+             std::isfinite(static_cast<float>(v));
+      arg = static_cast<float>(v);
+      break;
+    }
+    case eng::ArgKind::Bool:
+      fits = call.argument && (text == "true" || text == "false");
+      arg = text == "true";
+      break;
+    case eng::ArgKind::String:
+      fits = call.argument.has_value();
+      arg = text;
+      break;
+  }
+  if (!fits) {
+    eng::Log::Error(where + call.operation + " takes " + std::string(eng::ArgKindName(op->arg)) +
+                    (call.argument ? ", not '" + text + "'" : ""));
+    return;
+  }
+  target->CallOperation(call.operation, arg);
+}
+
+}  // namespace app

@@ -1,0 +1,22 @@
+// Snapshots of a running world for testers: every loaded scene with each entity's path, active
+// flags, world position and local scale, and each component's type with the current value of
+// every registered field, as JSON.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace eng {
+class Engine;
+}
+
+namespace app {
+
+nlohmann::ordered_json SnapshotWorld(eng::Engine& engine);
+
+// Writes the snapshot to `file` (through a temporary file, so a reader never sees half of it);
+// returns an empty string or the reason it could not.
+std::string WriteSnapshot(eng::Engine& engine, const std::filesystem::path& file);
+
+}  // namespace app

@@ -1,0 +1,119 @@
+// The window loop: window events become pointer input (or go to an open compliance overlay), the
+// engine steps by the real frame time (clamped, so a stall does not jump the game ahead), and each
+// frame is drawn and shown, paced to the engine's target frame rate (60 when none is set).
+#include "app/WindowRunner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/Trace.h"
+#include "game/GameTypes.h"
+#include "game/core/ConstantData.h"
+#include "platform/core/Engine.h"
+#include "platform/render/ComplianceOverlay.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/Window.h"
+#include "platform/services/Log.h"
+
+namespace app {
+
+namespace {
+
+constexpr eng::Vec2 kWindowSize{540, 960};
+constexpr float kLongestFrame = 0.1f;  // seconds of game time one frame may advance at most
+
+eng::OverlayTexts Texts() {
+  eng::OverlayTexts texts;
+  texts.privacy = game::ConstantData::AgreeString;
+  texts.service =
+      "如果您在游戏中遇到任何问题，或对隐私政策有疑问，欢迎联系我们的客服。\n"
+      "客服邮箱：support@crowdrun.example\n"
+      "服务时间：每天 9:00 - 21:00\n"
+      "我们会在两个工作日内回复您。";
+  return texts;
+}
+
+}  // namespace
+
+int RunWindow(const HeadlessOptions& options, bool timed) {
+  using Clock = std::chrono::steady_clock;
+  eng::EngineConfig config;
+  config.dataDir = options.dataDir;
+  config.saveDir = options.saveDir;
+  config.seed = options.seed;
+  config.registerTypes = game::RegisterGameTypes;
+  config.screenSize = kWindowSize;
+  eng::Engine engine(config);
+
+  auto service = std::make_unique<eng::OverlayComplianceService>(Texts());
+  eng::OverlayComplianceService& overlay = *service;
+  engine.SetCompliance(std::move(service));
+  Trace trace(engine, stdout);
+  if (options.trace) trace.Attach(overlay);
+  for (const auto& [key, value] : options.prefs) engine.Prefs().SetInt(key, value);
+
+  eng::PaintAssets assets;
+  assets.imageDir = options.dataDir / "images";
+  std::string error;
+  std::unique_ptr<eng::Window> window = eng::Window::Open("crowdrun", kWindowSize, assets, error);
+  if (!window) {
+    eng::Log::Error(error);
+    return 1;
+  }
+  engine.SetScreenSize(window->Size());
+  engine.LoadSceneInPlace(0);
+
+  eng::DrawList list;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point last = start;
+  bool running = true;
+  while (running) {
+    eng::WindowEvent e;
+    while (window->PollEvent(e)) {
+      const eng::Vec2 screen = engine.ScreenSize();
+      switch (e.kind) {
+        case eng::WindowEvent::Kind::Close:
+          running = false;
+          break;
+        case eng::WindowEvent::Kind::Escape:  // closes an open page first, then the game
+          if (overlay.IsOpen()) overlay.Close();
+          else running = false;
+          break;
+        case eng::WindowEvent::Kind::PointerDown:
+          if (!overlay.PointerDown(e.position, screen)) engine.Pointer().PushDown(e.position);
+          break;
+        case eng::WindowEvent::Kind::PointerMove:
+          if (!overlay.PointerMove()) engine.Pointer().PushMove(e.position);
+          break;
+        case eng::WindowEvent::Kind::PointerUp:
+          if (!overlay.PointerUp(e.position, screen)) engine.Pointer().PushUp(e.position);
+          break;
+        case eng::WindowEvent::Kind::Resized:
+          engine.SetScreenSize(e.position);
+          break;
+      }
+    }
+    const Clock::time_point now = Clock::now();
+    const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, kLongestFrame);
+    last = now;
+    engine.Step(dt);
+    if (timed && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) running = false;
+
+    eng::BuildFrame(engine, engine.ScreenSize(), list);
+    overlay.AppendDraw(list, engine.ScreenSize());
+    window->Present(list);
+
+    const int fps = engine.TargetFrameRate() > 0 ? engine.TargetFrameRate() : 60;
+    std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps)));
+  }
+  engine.Quit();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  eng::Log::Info("window closed after " + std::to_string(engine.FrameCount()) + " frames in " +
+                 std::to_string(elapsed) + " s");
+  trace.Detach();
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,13 @@
+// The window front-end: the game in a resizable portrait window, in real time at the target frame
+// rate, with the mouse as the finger and the compliance pages as overlays.
+#pragma once
+
+#include "app/HeadlessRunner.h"
+
+namespace app {
+
+// Runs until the window is closed or Escape is pressed, or, when `timed`, until options.seconds
+// of real time have passed. Returns the process exit code.
+int RunWindow(const HeadlessOptions& options, bool timed);
+
+}  // namespace app

@@ -1,0 +1,108 @@
+// Building the primitive meshes: a box from its six faces, the round shapes as surfaces of
+// revolution of a profile about the y axis, and the flat quad.
+#include "platform/render/Mesh.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace eng {
+
+namespace {
+
+constexpr int kSegments = 16;  // around the y axis
+constexpr int kArcSteps = 6;   // per half circle of a sphere or a capsule's end
+
+void AddQuad(std::vector<MeshTriangle>& out, Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
+  out.push_back({a, b, c});
+  out.push_back({a, c, d});
+}
+
+// Makes every face of a convex shape centred on the origin point away from the centre.
+void FaceOutwards(std::vector<MeshTriangle>& mesh) {
+  for (MeshTriangle& t : mesh) {
+    const Vec3 centre = (t.a + t.b + t.c) / 3.0f;
+    if (Dot(Cross(t.b - t.a, t.c - t.a), centre) < 0) std::swap(t.b, t.c);
+  }
+}
+
+std::vector<MeshTriangle> BuildBox() {
+  std::vector<MeshTriangle> out;
+  const std::array<Vec3, 6> normals = {Vec3::Right(), Vec3::Left(), Vec3::Up(), Vec3::Down(), Vec3::Forward(), Vec3::Back()};
+  for (Vec3 n : normals) {
+    const Vec3 u = std::fabs(n.y) > 0.5f ? Vec3::Forward() * 0.5f : Vec3::Up() * 0.5f;
+    const Vec3 v = Cross(n, u);
+    const Vec3 c = n * 0.5f;
+    AddQuad(out, c - u - v, c + u - v, c + u + v, c - u + v);
+  }
+  FaceOutwards(out);
+  return out;
+}
+
+// Revolves the profile (radius, height) points, bottom to top, about the y axis.
+std::vector<MeshTriangle> Revolve(const std::vector<Vec2>& profile) {
+  std::vector<MeshTriangle> out;
+  auto at = [&](size_t i, int segment) {
+    const float angle = 2 * std::numbers::pi_v<float> * static_cast<float>(segment) / kSegments;
+    return Vec3{profile[i].x * std::cos(angle), profile[i].y, profile[i].x * std::sin(angle)};
+  };
+  for (size_t i = 0; i + 1 < profile.size(); ++i) {
+    for (int s = 0; s < kSegments; ++s) {
+      const Vec3 a = at(i, s), b = at(i, s + 1), c = at(i + 1, s + 1), d = at(i + 1, s);
+      // A profile point on the axis makes one triangle of each quad collapse: leave it out.
+      if (profile[i].x > 1e-6f) out.push_back({a, b, c});
+      if (profile[i + 1].x > 1e-6f) out.push_back({a, c, d});
+    }
+  }
+  FaceOutwards(out);
+  return out;
+}
+
+// A half circle of radius 0.5 about height `centre`, from the bottom (`fromAngle` -90 degrees) or
+// the equator (0) up to the equator or the top.
+void AddArc(std::vector<Vec2>& profile, float centre, float fromDegrees, float toDegrees) {
+  const int steps = kArcSteps / 2;
+  for (int i = 0; i <= steps; ++i) {
+    const float degrees = fromDegrees + (toDegrees - fromDegrees) * static_cast<float>(i) / steps;
+    const float radians = degrees * std::numbers::pi_v<float> / 180.0f;
+    profile.push_back({0.5f * std::cos(radians), centre + 0.5f * std::sin(radians)});
+  }
+}
+
+std::vector<MeshTriangle> BuildSphere() {
+  std::vector<Vec2> profile;
+  AddArc(profile, 0, -90, 0);
+  profile.pop_back();
+  AddArc(profile, 0, 0, 90);
+  profile.front().x = profile.back().x = 0;
+  return Revolve(profile);
+}
+
+std::vector<MeshTriangle> BuildCapsule() {
+  std::vector<Vec2> profile;
+  AddArc(profile, -0.5f, -90, 0);
+  AddArc(profile, 0.5f, 0, 90);
+  profile.front().x = profile.back().x = 0;
+  return Revolve(profile);
+}
+
+std::vector<MeshTriangle> BuildCylinder() { return Revolve({{0, -1}, {0.5f, -1}, {0.5f, 1}, {0, 1}}); }
+
+std::vector<MeshTriangle> BuildQuad() {
+  std::vector<MeshTriangle> out;
+  const Vec3 u = Vec3::Forward() * 0.5f, v = Vec3::Right() * 0.5f;  // Cross(u, v) is up
+  AddQuad(out, -u - v, u - v, u + v, -u + v);
+  return out;
+}
+
+}  // namespace
+
+const std::vector<MeshTriangle>& PrimitiveMesh(Primitive primitive) {
+  static const std::array<std::vector<MeshTriangle>, 5> meshes = {BuildBox(), BuildSphere(), BuildCapsule(),
+                                                                  BuildCylinder(), BuildQuad()};
+  const auto index = static_cast<size_t>(primitive);
+  return meshes[index < meshes.size() ? index : 0];
+}
+
+}  // namespace eng

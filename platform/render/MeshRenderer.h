@@ -1,0 +1,42 @@
+// MeshRenderer: draws a primitive shape (box, sphere, capsule, cylinder or quad) at its entity's
+// placement, in a colour, optionally through a shared Material asset whose base colour tints it
+// and on which other components publish named properties.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/Component.h"
+#include "platform/render/Material.h"
+#include "platform/ui/Canvas.h"
+
+namespace eng {
+
+// Unit shapes centred on the entity: Box 1x1x1; Sphere of diameter 1; Capsule and Cylinder of
+// diameter 1 and height 2 along y; Quad a 1x1 square in the x-z plane facing up (+y).
+enum class Primitive { Box, Sphere, Capsule, Cylinder, Quad };
+
+class MeshRenderer : public Component {
+ public:
+  Primitive mesh = Primitive::Box;
+  Color color{1, 1, 1, 1};
+  std::shared_ptr<Material> material;  // shared by every renderer that names the same asset
+  // Renderers with a lower drawOrder are drawn first (the track: -1, under everything); within one
+  // drawOrder, far objects are drawn before near ones.
+  int drawOrder = 0;
+
+  // The shared material, or nullptr when none is set. A property set on it is seen by every
+  // renderer that uses it.
+  Material* SharedMaterial() const { return material.get(); }
+  // The colour the renderer draws in: its own colour times the material's base colour.
+  Color DrawColor() const;
+
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+
+ private:
+  friend class RenderModule;
+  int slot_ = -1;  // index in the render module's renderer list
+};
+
+}  // namespace eng

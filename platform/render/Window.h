@@ -1,0 +1,44 @@
+// Window: a resizable desktop window that shows DrawLists, and its input turned into our own
+// events (the mouse's left button as the finger, Escape, closing, resizing). SDL2 stays inside
+// the implementation.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/math/Vec.h"
+#include "platform/render/Painter.h"
+
+namespace eng {
+
+struct WindowEvent {
+  enum class Kind { Close, Escape, PointerDown, PointerMove, PointerUp, Resized };
+  Kind kind = Kind::Close;
+  Vec2 position;  // pointer events: pixels, origin top left, y down; Resized: the new size
+};
+
+class Window {
+ public:
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Opens a window of `size` pixels; nullptr with `error` set when there is no display.
+  static std::unique_ptr<Window> Open(const std::string& title, Vec2 size, const PaintAssets& assets,
+                                      std::string& error);
+
+  // The next waiting event; false when there is none. Moves are reported only while the button is
+  // held, as a finger would make them.
+  bool PollEvent(WindowEvent& out);
+  // The drawing area in pixels.
+  Vec2 Size() const;
+  // Draws the list and shows it.
+  void Present(const DrawList& list);
+
+ private:
+  struct State;
+  explicit Window(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace eng

@@ -1,0 +1,22 @@
+// Saving a file so that it always holds either its old bytes or its new ones, and moving a file
+// that cannot be used out of the way so that no save lands on top of it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+// Writes `bytes` to a temporary file created exclusively (a fresh name, never an existing file) in
+// `file`'s folder, flushes it to the disk, renames it over `file` and syncs the folder. The folder
+// is created when missing. On failure `file` is left exactly as it was, the temporary file is
+// removed, and the reason (naming the path that failed) is returned; nothing is logged.
+std::optional<std::string> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+// Renames `file` (a file or a folder) to "<file>.corrupt", or to the first free one of
+// "<file>.corrupt.1", ".corrupt.2", ... Returns the new path, or nothing with `error` set.
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file, std::string& error);
+
+}  // namespace eng

@@ -1,0 +1,209 @@
+// Rigid bodies: gravity, forces, impulses and the explosion falloff, teleporting by writing the
+// transform, switching between kinematic and dynamic, colliders below a body joining it, swept
+// detection against tunnelling, and the fixed step's accumulator.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/physics/PhysicsTestSupport.h"
+
+namespace physics_test {
+namespace {
+
+using eng::Vec3;
+constexpr float kStep = eng::PhysicsModule::kFixedStep;
+
+TEST_F(PhysicsTest, GravityImpulsesAndForcesChangeVelocityByTheirAmountOverMass) {
+  eng::Entity* faller = Ball("Faller", {0, 100, 0}, 0.5f, BodyKind::Dynamic);
+  eng::Entity* floater = Ball("Floater", {5, 100, 0}, 0.5f, BodyKind::Dynamic);
+  eng::Entity* pushed = Ball("Pushed", {10, 100, 0}, 0.5f, BodyKind::Dynamic);
+  BodyOf(floater)->SetUseGravity(false);
+  BodyOf(pushed)->SetUseGravity(false);
+  BodyOf(pushed)->SetMass(2);
+
+  BodyOf(pushed)->AddImpulse({4, 0, 0});
+  EXPECT_TRUE(ApproxEqual(BodyOf(pushed)->Velocity(), Vec3{2, 0, 0}));
+  BodyOf(pushed)->AddForce({0, 0, 120});  // acts during the next step only: +1 in z
+  Frames(60);
+
+  // Each step adds g * dt to the velocity and then moves by it.
+  const float fallen = 9.81f * kStep * kStep * 60 * 61 / 2;
+  EXPECT_NEAR(faller->GetTransform().Position().y, 100 - fallen, 1e-3f);
+  EXPECT_NEAR(BodyOf(faller)->Velocity().y, -9.81f, 1e-3f);
+  EXPECT_TRUE(ApproxEqual(floater->GetTransform().Position(), Vec3{5, 100, 0}));
+  EXPECT_TRUE(ApproxEqual(BodyOf(pushed)->Velocity(), Vec3{2, 0, 1}));
+  EXPECT_TRUE(ApproxEqual(pushed->GetTransform().Position(), Vec3{12, 100, 1}, 1e-3f));
+}
+
+struct ExplosionCase {
+  const char* name;
+  Vec3 position;
+  float upwards;
+  eng::ForceMode mode;
+  bool kinematic;
+  Vec3 velocity;  // after the explosion and, for a force, one step
+};
+
+// Force 300 at the origin, radius 2, on bodies of mass 1 without gravity.
+const ExplosionCase kExplosionCases[] = {
+    {"ImpulseAtAQuarterOfTheRadius", {0.5f, 0, 0}, 0, eng::ForceMode::Impulse, false, {225, 0, 0}},
+    {"ImpulseAtThreeQuartersOfTheRadius", {0, 0, -1.5f}, 0, eng::ForceMode::Impulse, false, {0, 0, -75}},
+    {"ImpulseAtTheEdge", {2, 0, 0}, 0, eng::ForceMode::Impulse, false, {0, 0, 0}},
+    {"ImpulseBeyondTheRadius", {2.5f, 0, 0}, 0, eng::ForceMode::Impulse, false, {0, 0, 0}},
+    {"ImpulseAtTheCentreGoesUp", {0, 0, 0}, 0, eng::ForceMode::Impulse, false, {0, 300, 0}},
+    {"UpwardsModifierLiftsThePush", {1, 0, 0}, 1, eng::ForceMode::Impulse, false, {106.066f, 106.066f, 0}},
+    {"ForceActsOverOneStep", {1, 0, 0}, 0, eng::ForceMode::Force, false, {150 * kStep, 0, 0}},
+    {"KinematicBodyIsNotPushed", {1, 0, 0}, 0, eng::ForceMode::Impulse, true, {0, 0, 0}},
+};
+
+class ExplosionTest : public PhysicsTest, public ::testing::WithParamInterface<ExplosionCase> {};
+
+TEST_P(ExplosionTest, PushFallsOffLinearlyFromTheCentreToTheRadius) {
+  const ExplosionCase& c = GetParam();
+  physics->SetGravity({0, 0, 0});
+  eng::Entity* e = Ball("Piece", c.position, 0.1f, c.kinematic ? BodyKind::Kinematic : BodyKind::Dynamic);
+  BodyOf(e)->AddExplosionForce(300, {0, 0, 0}, 2, c.upwards, c.mode);
+  if (c.mode == eng::ForceMode::Force) Frames(1);
+  EXPECT_TRUE(ApproxEqual(BodyOf(e)->Velocity(), c.velocity, 1e-2f)) << BodyOf(e)->Velocity();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExplosionTest, ::testing::ValuesIn(kExplosionCases),
+                         [](const ::testing::TestParamInfo<ExplosionCase>& info) { return info.param.name; });
+
+TEST_F(PhysicsTest, WritingTheTransformTeleportsABodyAndKeepsItsVelocity) {
+  physics->SetGravity({0, 0, 0});
+  eng::Entity* ball = Ball("Ball", {0, 0, 0}, 0.5f, BodyKind::Dynamic);
+  BodyOf(ball)->SetVelocity({6, 0, 0});
+  Frames(1);
+  EXPECT_TRUE(ApproxEqual(ball->GetTransform().Position(), Vec3{0.1f, 0, 0}));
+  ball->GetTransform().SetPosition({50, 2, 0});
+  Frames(1);
+  EXPECT_TRUE(ApproxEqual(ball->GetTransform().Position(), Vec3{50.1f, 2, 0}));
+  EXPECT_TRUE(ApproxEqual(BodyOf(ball)->Velocity(), Vec3{6, 0, 0}));
+
+  // A kinematic body that jumps gains no speed from the jump: a ball it now grazes is only eased
+  // out of the overlap, not hit at the speed of a two-unit jump in one step.
+  eng::Entity* pusher = Block("Pusher", {0, 10, 0}, {1, 1, 1}, BodyKind::Kinematic);
+  eng::Entity* resting = Ball("Resting", {3, 10, 0}, 0.5f, BodyKind::Dynamic);
+  Frames(1);
+  pusher->GetTransform().SetPosition({2.05f, 10, 0});  // 0.05 into the ball
+  Frames(5);
+  EXPECT_EQ(BodyOf(pusher)->Velocity(), Vec3{});
+  EXPECT_LT(BodyOf(resting)->Velocity().Length(), 5.0f);
+  EXPECT_LT(resting->GetTransform().Position().x, 3.2f);
+}
+
+TEST_F(PhysicsTest, TeleportingAStaticTriggerOntoABodyGivesAnEnter) {
+  physics->SetGravity({0, 0, 0});
+  eng::Entity* zone = Block("Zone", {0, 0, 20}, {2, 2, 2}, BodyKind::None, true);
+  Ball("Ball", {0, 0, 0}, 0.5f, BodyKind::Dynamic);
+  Frames(2);
+  EXPECT_TRUE(Journal().empty());
+  zone->GetTransform().SetPosition({0, 0, 0});
+  Frames(1);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"3 Zone trigger enter Ball", "3 Ball trigger enter Zone"}));
+}
+
+TEST_F(PhysicsTest, AKinematicBodyHoldsItsPlaceAndTurningItDynamicLetsImpulsesAndGravityAct) {
+  eng::Entity* ball = Ball("Ball", {0, 5, 0}, 0.5f, BodyKind::Kinematic);
+  BodyOf(ball)->AddImpulse({0, 0, 3});  // ignored while kinematic
+  Frames(30);
+  EXPECT_TRUE(ApproxEqual(ball->GetTransform().Position(), Vec3{0, 5, 0}));
+
+  BodyOf(ball)->SetKinematic(false);
+  BodyOf(ball)->AddImpulse({0, 0, 3});
+  EXPECT_TRUE(ApproxEqual(BodyOf(ball)->Velocity(), Vec3{0, 0, 3}));
+  Frames(30);
+  EXPECT_LT(ball->GetTransform().Position().y, 4);
+  EXPECT_NEAR(ball->GetTransform().Position().z, 1.5f, 1e-3f);
+
+  BodyOf(ball)->SetKinematic(true);
+  const Vec3 held = ball->GetTransform().Position();
+  Frames(30);
+  EXPECT_EQ(ball->GetTransform().Position(), held);
+  EXPECT_EQ(BodyOf(ball)->Velocity(), Vec3{});
+}
+
+TEST_F(PhysicsTest, CollidersOnChildrenWithoutABodyBecomePartsOfTheNearestBodyAbove) {
+  eng::Entity* floor = Floor();
+  eng::Entity* cart = Make("Cart", {0, 3, 0});
+  eng::RigidBody* body = cart->AddComponent<eng::RigidBody>();
+  std::vector<eng::BoxCollider*> wheels;
+  for (float x : {-1.0f, 1.0f}) {
+    eng::Entity* wheel = Make(x < 0 ? "Left" : "Right", {x, -0.5f, 0}, cart);
+    wheels.push_back(wheel->AddComponent<eng::BoxCollider>());
+    wheels.back()->SetSize({0.5f, 0.5f, 0.5f});
+  }
+  Frames(1);
+  for (auto* w : wheels) EXPECT_EQ(w->AttachedBody(), body);
+  Frames(120);
+  // The cart fell as one body and rests on its two wheels (their bottoms at the floor's top).
+  EXPECT_NEAR(cart->GetTransform().Position().y, 0.75f, 0.02f);
+  EXPECT_NEAR(cart->FindChild("Left")->GetTransform().Position().x, -1, 0.02f);
+  // The floor hears of each wheel as a collider of the cart's body.
+  std::vector<std::string> seen;
+  for (const eng::Collision& c : NotesOf(floor)->collisions) {
+    EXPECT_EQ(c.body, body);
+    EXPECT_EQ(&c.OtherEntity(), cart);
+    seen.push_back(c.collider->GetEntity().Name());
+  }
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Left"), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Right"), seen.end());
+}
+
+struct SweepCase {
+  const char* name;
+  eng::CollisionDetectionMode mode;
+  bool capsuleOffCentre;  // a capsule whose centre is off the body's origin instead of a ball
+  bool passesThrough;
+};
+
+const SweepCase kSweepCases[] = {
+    {"DiscreteTunnels", eng::CollisionDetectionMode::Discrete, false, true},
+    {"ContinuousStops", eng::CollisionDetectionMode::Continuous, false, false},
+    {"ContinuousSpeculativeStops", eng::CollisionDetectionMode::ContinuousSpeculative, false, false},
+    {"DiscreteCapsuleOffCentreTunnels", eng::CollisionDetectionMode::Discrete, true, true},
+    {"ContinuousCapsuleOffCentreStops", eng::CollisionDetectionMode::Continuous, true, false},
+};
+
+class SweepTest : public PhysicsTest, public ::testing::WithParamInterface<SweepCase> {};
+
+TEST_P(SweepTest, AFastSmallBallAgainstAThinWallTunnelsOnlyWithDiscreteDetection) {
+  physics->SetGravity({0, 0, 0});
+  Block("Wall", {0, 0, 5}, {4, 4, 0.1f}, BodyKind::None);
+  eng::Entity* shot = Make("Shot", {0, 0, 0});
+  if (GetParam().capsuleOffCentre) {
+    auto* capsule = shot->AddComponent<eng::CapsuleCollider>();
+    capsule->SetRadius(0.05f);
+    capsule->SetHeight(0.3f);
+    capsule->SetCenter({0, 0.5f, 0});
+  } else {
+    shot->AddComponent<eng::SphereCollider>()->SetRadius(0.05f);
+  }
+  shot->AddComponent<eng::RigidBody>()->SetDetectionMode(GetParam().mode);
+  BodyOf(shot)->SetVelocity({0, 0, 200});  // 3.3 units a step
+  Frames(10);
+  EXPECT_EQ(shot->GetTransform().Position().z > 5, GetParam().passesThrough) << shot->GetTransform().Position();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SweepTest, ::testing::ValuesIn(kSweepCases),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
+
+TEST_F(PhysicsTest, TheFixedStepRunsOncePerSixtiethOfASecondAndDropsTimeBeyondTheSubstepBound) {
+  EXPECT_EQ(physics->StepCount(), 0u);
+  engine->Step(1.0f / 30);
+  EXPECT_EQ(physics->StepCount(), 2u);
+  engine->Step(1.0f / 120);
+  EXPECT_EQ(physics->StepCount(), 2u);
+  engine->Step(1.0f / 120);
+  EXPECT_EQ(physics->StepCount(), 3u);
+  engine->Step(1.0f);
+  EXPECT_EQ(physics->StepCount(), 3u + eng::PhysicsModule::kMaxSubsteps);
+  Frames(60);
+  EXPECT_EQ(physics->StepCount(), 63u + eng::PhysicsModule::kMaxSubsteps);
+}
+
+}  // namespace
+}  // namespace physics_test
