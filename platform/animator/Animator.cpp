@@ -296,6 +296,14 @@ void Animator::Advance(float dt) {
   }
 }
 
+void Animator::OnEnabled() {
+  if (auto* module = GetEngine().FindModule<AnimatorModule>()) ++module->generation_;
+}
+
+void Animator::OnDisabled() {
+  if (auto* module = GetEngine().FindModule<AnimatorModule>()) ++module->generation_;
+}
+
 // ---- module -----------------------------------------------------------------------------------
 
 void AnimatorModule::RegisterTypes(TypeRegistry& types) {
