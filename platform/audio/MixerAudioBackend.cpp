@@ -62,6 +62,8 @@ struct MixerAudioBackend::State {
     const std::string shown = (dataDir / file).string();
     if (!InsideDataFolder(file)) {
       Log::Error(shown + ": sound clip '" + clip.name + "' must name a file inside the data folder; it plays silently");
+    } else if (std::error_code ec; !std::filesystem::is_regular_file(dataDir / file, ec)) {
+      Log::Error(shown + ": cannot load sound clip '" + clip.name + "' (no such file); it plays silently");
     } else if (!(chunk = Mix_LoadWAV(shown.c_str()))) {
       Log::Error(shown + ": cannot load sound clip '" + clip.name + "' (" + Mix_GetError() + "); it plays silently");
     }
