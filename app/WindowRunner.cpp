@@ -49,6 +49,7 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
   config.seed = options.seed;
   config.registerTypes = game::RegisterGameTypes;
   config.screenSize = kWindowSize;
+  config.sceneReads = eng::SceneReadMode::Poll;  // real time: the frame never waits for a scene file
   eng::Engine engine(config);
 
   auto service = std::make_unique<eng::OverlayComplianceService>(Texts());

@@ -41,12 +41,20 @@ struct OperationInfo {
   std::function<void(Component&, const OpArg&)> call;
 };
 
+// Whether copies of a template copy components of type C from the decoded prototype (with C's copy
+// constructor) instead of decoding their fields again. Specialise as false for a type whose copy
+// constructor cannot be used (say, one that keeps pointers to itself).
+template <class C>
+struct CopiesFromPrototype : std::bool_constant<std::is_copy_constructible_v<C> && !std::is_abstract_v<C>> {};
+
 struct ClassInfo {
   enum class Kind { Component, Asset, Record } kind = Kind::Component;
   std::string name;
   std::type_index type = typeid(void);
   const ClassInfo* base = nullptr;
   std::function<std::unique_ptr<Component>()> makeComponent;
+  // A copy of a prototype component of this type (unset: copies are decoded field by field).
+  std::function<std::unique_ptr<Component>(const Component&)> copyComponent;
   std::function<std::shared_ptr<Asset>()> makeAsset;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
@@ -67,6 +75,8 @@ class TypeRegistry {
     ClassInfo& info = Add(ClassInfo::Kind::Component, std::move(name), typeid(C));
     if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>)
       info.makeComponent = [] { return std::unique_ptr<Component>(new C()); };
+    if constexpr (CopiesFromPrototype<C>::value)
+      info.copyComponent = [](const Component& c) { return std::unique_ptr<Component>(new C(static_cast<const C&>(c))); };
     return ClassBuilder<C>(*this, info);
   }
   template <class C>

@@ -350,7 +350,7 @@ TweenModule::~TweenModule() = default;
 
 TweenModule& Tweens(Engine& engine) { return engine.GetModule<TweenModule>(); }
 
-Tween TweenModule::Start(TweenRecord&& spec) {
+Tween TweenModule::Start(TweenRecord&& record) {
   TweenStore& s = *store_;
   uint32_t slot;
   if (!s.freeSlots.empty()) {
@@ -362,7 +362,7 @@ Tween TweenModule::Start(TweenRecord&& spec) {
   }
   TweenRecord& r = *s.slots[slot];
   const uint32_t generation = r.generation;
-  r = std::move(spec);
+  r = std::move(record);
   r.generation = generation;
   r.alive = true;
   r.madeInFrame = engine_.FrameCount();
