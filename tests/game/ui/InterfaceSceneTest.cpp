@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/core/EventManager.h"
+#include "game/core/LevelManager.h"
+#include "game/core/SceneController.h"
 #include "game/core/PlayerPrefKeys.h"
 #include "game/ui/LevelPanel.h"
 #include "platform/render/Camera.h"
@@ -124,9 +126,16 @@ TEST_F(InterfaceSceneTest, TheStartControlStartsTheLevelOnceAndSwapsTheMenuForTh
   const float stoppedX = hand->GetTransform().LocalPosition().x;
   Seconds(0.5);
   EXPECT_EQ(hand->GetTransform().LocalPosition().x, stoppedX);  // the hand stays where it was
+  // A second completed load puts the hand back to its start and runs one swing only.
+  game::SceneController::Instance()->OnSceneLoaded.Raise();
+  EXPECT_EQ(hand->GetTransform().LocalPosition().x, 195);
+  EXPECT_EQ(eng::Tweens(*engine).AliveCountOf(*hand), 1);
+  game::LevelManager::Instance()->OnLevelStart.Raise();
+  EXPECT_EQ(eng::Tweens(*engine).AliveCountOf(*hand), 0);
   // The hidden menu lets the finger through: a second tap on the start control does nothing.
+  const int starts = events.Count("LevelManager.OnLevelStart");
   Tap(std::string(kMain) + "/Start");
-  EXPECT_EQ(events.Count("LevelManager.OnLevelStart"), 1);
+  EXPECT_EQ(events.Count("LevelManager.OnLevelStart"), starts);
 }
 
 TEST_F(InterfaceSceneTest, AWonStageOpensTheWinScreenAndItsControlLoadsTheNextLevel) {
@@ -247,6 +256,34 @@ TEST_F(InterfaceSceneTest, AGemIconFliesFromTheGemToTheCounterAndCountsOnce) {
   EXPECT_FALSE(icon->ActiveInHierarchy());  // back in the pool
   Game()->CompleteStage(true);
   EXPECT_EQ(Text(std::string(kLevel) + "/WinPanel/Card/Gems/Value"), "1");
+}
+
+TEST_F(InterfaceSceneTest, EachFlightGivesItsIconBackOnceAndAStoppedFlightCompletesNothing) {
+  Boot();
+  Tap(std::string(kMain) + "/Start");
+  eng::Entity* counter = Find(std::string(kLevel) + "/InGamePanel/GemCounter/Icon");
+  int completed = 0;
+  for (int i = 0; i < 3; ++i) {
+    engine->Prefs().SetInt(game::PlayerPrefKeys::Coin, i + 1);
+    game::EventManager::OnGemCollected.Raise({0, 0, 10}, [&] { ++completed; });
+    Frames(5);
+  }
+  ASSERT_EQ(counter->Children().size(), 3u);
+  Seconds(0.7);
+  EXPECT_EQ(completed, 3);
+  EXPECT_EQ(Text(std::string(kLevel) + "/InGamePanel/GemCounter/Value"), "3");
+  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::Coin, 0), 3);
+  // A new flight takes a given-back icon; nothing left over from the earlier flights takes it away.
+  game::EventManager::OnGemCollected.Raise({0, 0, 10}, [&] { ++completed; });
+  Frames(1);
+  ASSERT_EQ(counter->Children().size(), 1u);
+  eng::Entity* icon = counter->Children()[0].get();
+  Seconds(0.3);
+  EXPECT_TRUE(icon->ActiveInHierarchy());
+  eng::Tweens(*engine).KillTweensOf(*icon);  // stopped early
+  EXPECT_FALSE(icon->ActiveInHierarchy());
+  Seconds(1);
+  EXPECT_EQ(completed, 3);
 }
 
 }  // namespace
