@@ -8,6 +8,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
 #include "game/core/Managers.h"
+#include "game/crowd/CrowdTargets.h"
 #include "game/crowd/OrthoMovement.h"
 #include "platform/animator/Animator.h"
 #include "platform/camera/CameraRig.h"
@@ -52,9 +53,7 @@ void PlayerMovement::OnFinishInvoke() {
   if (eng::VirtualCamera* first = cvcFirst.Get()) first->GetEntity().SetActiveSelf(false);
   if (eng::VirtualCamera* second = cvcSecond.Get()) second->GetEntity().SetActiveSelf(true);
   SetEnabled(false);
-  const eng::TypeRegistry& types = GetEngine().Types();
-  for (const auto& owned : GetEntity().Components())
-    if (types.NameOf(typeid(*owned)) == "NavMeshController") owned->SetEnabled(true);
+  EnableNavigation(GetEntity());
 }
 
 void PlayerMovement::StartRun() {

@@ -25,12 +25,6 @@ bool DestroyPendingInHierarchy(const eng::Entity& e) {
   return false;
 }
 
-// Enables the navigation controller of a released character, when it has one.
-void EnableNavigation(eng::Entity& e) {
-  const eng::TypeRegistry& types = eng::Engine::Current().Types();
-  for (const auto& owned : e.Components())
-    if (types.NameOf(typeid(*owned)) == "NavMeshController") owned->SetEnabled(true);
-}
 }  // namespace
 
 bool IsLiveSoldier(const eng::Ref<Soldier>& s) {
