@@ -8,6 +8,7 @@
 
 #include "game/core/Event.h"
 #include "platform/audio/Audio.h"
+#include "platform/camera/CameraRig.h"
 #include "platform/core/Engine.h"
 #include "platform/services/ComplianceService.h"
 #include "platform/services/Log.h"
@@ -60,6 +61,8 @@ void Trace::Attach(eng::RecordingComplianceService& service) {
   engine_.GetModule<eng::AudioModule>().SetPlayObserver([this](const eng::AudioSource& source) {
     Write({{"audio", "play"}, {"clip", source.clip ? source.clip->Name() : ""}});
   });
+  engine_.GetModule<eng::CameraRigModule>().SetSwitchObserver(
+      [this](const eng::VirtualCamera& camera) { Write({{"camera", camera.GetEntity().Name()}}); });
   service.SetObserver([this](const eng::ServiceRequest& r) {
     nlohmann::ordered_json f;
     f["service"] = r.name;
@@ -76,6 +79,7 @@ void Trace::Detach() {
   engine_.SetSceneObserver(nullptr);
   eng::SetControlPressObserver(nullptr);
   engine_.GetModule<eng::AudioModule>().SetPlayObserver(nullptr);
+  engine_.GetModule<eng::CameraRigModule>().SetSwitchObserver(nullptr);
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
 // The machine-readable trace of a headless run: one JSON object per line on standard output for
-// every event raised, log line, scene loaded or unloaded, service request and audio play, each stamped with
-// the simulated time and the frame number.
+// every event raised, log line, scene loaded or unloaded, service request, audio play and switch of
+// the live virtual camera, each stamped with the simulated time and the frame number.
 #pragma once
 
 #include <cstdio>
@@ -19,8 +19,8 @@ class Trace {
   Trace(eng::Engine& engine, std::FILE* out) : engine_(engine), out_(out) {}
   ~Trace();
 
-  // Hooks the trace into the event type, the log, the engine's scenes, the audio module and the
-  // compliance service.
+  // Hooks the trace into the event type, the log, the engine's scenes, the audio module, the
+  // camera rig and the compliance service.
   void Attach(eng::RecordingComplianceService& service);
   void Detach();
   // Writes one line: {"t":..., "frame":..., then the given fields}.

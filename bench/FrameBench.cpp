@@ -1,5 +1,6 @@
 // Frame-loop benchmarks: the cost of a steady frame (nothing changes) with many live components,
-// and the heap allocations such a frame makes (reported as a counter; it should be zero).
+// also with events raised every frame or with running tweens, and the heap allocations such a
+// frame makes (reported as a counter; it should be zero).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -7,6 +8,8 @@
 #include <new>
 
 #include "game/GameTypes.h"
+#include "game/core/Event.h"
+#include "game/core/EventManager.h"
 #include "platform/core/Engine.h"
 #include "platform/tween/Tween.h"
 
@@ -46,6 +49,36 @@ class Waiter : public eng::Component {
   eng::Sequence Wait() { co_await eng::WaitSeconds{1e6f}; }
 };
 
+// Raises its own event and a global one every frame; every Listener hears both.
+class Announcer : public eng::Component {
+ public:
+  game::Event<int> OnTick{"Announcer.OnTick", {"frame"}};
+
+ protected:
+  void OnFrame() override {
+    OnTick.Raise(static_cast<int>(GetEngine().FrameCount()));
+    game::EventManager::OnFinish.Raise();
+  }
+};
+
+class Listener : public eng::Component {
+ public:
+  Announcer* source = nullptr;
+  long heard = 0;
+  void Tick(int) { ++heard; }
+  void Finish() { ++heard; }
+
+ protected:
+  void OnEnabled() override {
+    source->OnTick.AddListener(this, &Listener::Tick);
+    game::EventManager::OnFinish.AddListener(this, &Listener::Finish);
+  }
+  void OnDisabled() override {
+    source->OnTick.RemoveListener(this, &Listener::Tick);
+    game::EventManager::OnFinish.RemoveListener(this, &Listener::Finish);
+  }
+};
+
 void BM_SteadyFrame(benchmark::State& state) {
   eng::EngineConfig config;
   config.dataDir.clear();
@@ -66,6 +99,32 @@ void BM_SteadyFrame(benchmark::State& state) {
   state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(frames);
 }
 BENCHMARK(BM_SteadyFrame)->Arg(100)->Arg(1000);
+
+// Ten announcers with `range` listeners each: 20 raises and 20 x range deliveries per frame.
+void BM_SteadyFrameWithEvents(benchmark::State& state) {
+  eng::EngineConfig config;
+  config.dataDir.clear();
+  config.registerTypes = game::RegisterGameTypes;
+  eng::Engine engine(config);
+  for (int a = 0; a < 10; ++a) {
+    auto* announcer = engine.CreateEntity("A" + std::to_string(a))->AddComponent<Announcer>();
+    for (int i = 0; i < state.range(0); ++i) {
+      eng::Entity* e = engine.CreateEntity("L");
+      e->SetActiveSelf(false);
+      e->AddComponent<Listener>()->source = announcer;
+      e->SetActiveSelf(true);
+    }
+  }
+  for (int i = 0; i < 3; ++i) engine.Step(1.0f / 60);
+  const long before = g_allocations.load();
+  long frames = 0;
+  for (auto _ : state) {
+    engine.Step(1.0f / 60);
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(frames);
+}
+BENCHMARK(BM_SteadyFrameWithEvents)->Arg(10)->Arg(100);
 
 // A steady frame with running tweens: endless moves, rotations, scales and value tweens, each
 // with an update callback, so every frame steps every one of them.

@@ -54,6 +54,9 @@ class Component : public Object {
 
  protected:
   Component() = default;
+  // Copies the designer-set state (the enabled flag here; a subclass's fields by its own copy
+  // constructor) into a new, unattached component; nothing of the lifecycle is copied.
+  Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
 
   virtual void OnCreated() {}
   virtual void OnEnabled() {}

@@ -51,7 +51,7 @@ Engine::Engine(EngineConfig config)
       saveDir_(std::move(config.saveDir)),
       screenSize_(config.screenSize),
       sceneReads_(config.sceneReads),
-      readSceneFile_(config.readSceneFile ? std::move(config.readSceneFile) : ReadJsonFile),
+      sceneFileReader_(config.sceneFileReader ? std::move(config.sceneFileReader) : ReadJsonFile),
       rng_(config.seed) {
   previous_ = g_current;
   g_current = this;
@@ -325,20 +325,25 @@ Entity* Engine::CreateEntity(std::string name, Entity* parent) {
 }
 
 Entity* Engine::Instantiate(const Template& tmpl, Entity* parent, InstantiateOptions options) {
-  BuildResult built = BuildTemplate(tmpl.Description(), tmpl.File(), types_, *assets_);
-  if (!built.error.empty() || built.roots.size() != 1) {
-    Log::Error(built.error.empty() ? tmpl.File() + ": a template holds exactly one entity" : built.error);
+  if (!parent && options.scene && !options.scene->loaded_) {
+    Log::Error("cannot build a copy of template '" + tmpl.Name() + "' into scene '" + options.scene->Name() +
+               "': it is not loaded");
     return nullptr;
   }
-  Entity* e = built.roots.front().get();
+  std::string error;
+  std::unique_ptr<Entity> copy = tmpl.BuildCopy(types_, *assets_, error);
+  if (!copy) {
+    Log::Error(error);
+    return nullptr;
+  }
+  Entity* e = copy.get();
   if (!options.active) e->activeSelf_ = false;
   if (parent) {
     EntityAccess::SetParent(*e, parent);
     SetSceneRecursive(*e, parent->scene_);
-    parent->children_.push_back(std::move(built.roots.front()));
+    parent->children_.push_back(std::move(copy));
   } else {
-    Scene* scene = options.scene && options.scene->loaded_ ? options.scene : &SceneForNewEntities();
-    AttachRoot(std::move(built.roots.front()), *scene);
+    AttachRoot(std::move(copy), options.scene ? *options.scene : SceneForNewEntities());
   }
   RefreshHierarchy(*e);
   return e;
@@ -498,7 +503,7 @@ bool Engine::SetActiveScene(Scene* scene) {
 
 std::future<ParsedFile> Engine::StartRead(int buildIndex) {
   const std::filesystem::path file = dataDir_ / buildList_[buildIndex].path;
-  return std::async(std::launch::async, [file, read = readSceneFile_] { return read(file, file.generic_string()); });
+  return std::async(std::launch::async, [file, read = sceneFileReader_] { return read(file, file.generic_string()); });
 }
 
 namespace {

@@ -92,8 +92,8 @@ struct EngineConfig {
   std::function<void(TypeRegistry&)> registerTypes;
   Vec2 screenSize{1080, 1920};
   SceneReadMode sceneReads = SceneReadMode::Wait;
-  // Reads a scene file on the worker thread (default ReadJsonFile); tests put a gate in front of it.
-  std::function<ParsedFile(const std::filesystem::path& file, const std::string& label)> readSceneFile;
+  // Reads a scene file on the worker thread (file, label for messages); empty: ReadJsonFile.
+  std::function<ParsedFile(const std::filesystem::path&, const std::string&)> sceneFileReader;
 };
 
 // Runs for every engine that is made, before anything else: the game hooks its class-level state
@@ -127,8 +127,10 @@ class Engine {
   // Destruction is deferred to the end of the frame.
   void Destroy(Entity* entity);
   void Destroy(Component* component);
-  // Builds a copy of a template under `parent` (or as a root of options.scene, by default the
-  // active scene); nullptr with an error line when the template cannot be built.
+  // Builds a copy of a template (from its prototype; see Template) under `parent`, or as a root of
+  // options.scene (by default the active scene); with options.active false its root starts
+  // inactive. nullptr with an error line when the copy cannot be built or options.scene is no
+  // longer loaded.
   Entity* Instantiate(const Template& tmpl, Entity* parent = nullptr, InstantiateOptions options = {});
   // Moves a root entity to the scene that survives every load.
   void KeepAcrossLoads(Entity* root);
@@ -278,7 +280,7 @@ class Engine {
   std::filesystem::path saveDir_;
   Vec2 screenSize_;
   SceneReadMode sceneReads_;
-  std::function<ParsedFile(const std::filesystem::path&, const std::string&)> readSceneFile_;
+  std::function<ParsedFile(const std::filesystem::path&, const std::string&)> sceneFileReader_;
   TypeRegistry types_;
   std::unique_ptr<AssetStore> assets_;
   std::unique_ptr<PreferenceStore> prefs_;

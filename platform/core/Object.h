@@ -20,12 +20,15 @@ class Object {
  public:
   Object() : life_(std::make_shared<Life>(Life{this})) {}
   virtual ~Object() { life_->object = nullptr; }
-  Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
   const std::shared_ptr<Life>& LifeToken() const { return life_; }
   // True from the moment destruction was asked for until the object is gone at the end of the frame.
   bool IsDestroyPending() const { return destroyPending_; }
+
+ protected:
+  // A copy is a new object with a life of its own (used to build components from a prototype).
+  Object(const Object&) : Object() {}
 
  private:
   friend class Engine;

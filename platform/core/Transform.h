@@ -37,9 +37,9 @@ class Transform {
     Changed();
   }
 
-  const Vec3& Position() const { return World().position; }
-  const Quat& Rotation() const { return World().rotation; }
-  const Vec3& LossyScale() const { return World().scale; }
+  Vec3 Position() const { return World().position; }
+  Quat Rotation() const { return World().rotation; }
+  Vec3 LossyScale() const { return World().scale; }
   void SetPosition(const Vec3& world);
   void SetRotation(const Quat& world);
 

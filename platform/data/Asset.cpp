@@ -1,6 +1,7 @@
 // The asset store: assets and templates read by name from the data folder, once each.
 #include "platform/data/Asset.h"
 
+#include "platform/core/Entity.h"
 #include "platform/data/DataFile.h"
 #include "platform/data/FieldCodec.h"
 #include "platform/data/TypeRegistry.h"
@@ -15,6 +16,57 @@ bool IsPlainName(std::string_view name) {
     if (!ok) return false;
   }
   return name.find("..") == std::string_view::npos;
+}
+
+Template::Template() = default;
+Template::~Template() = default;
+
+std::unique_ptr<Entity> Template::BuildCopy(const TypeRegistry& types, AssetStore& assets, std::string& error) const {
+  std::map<const Component*, Component*> components;  // prototype -> copy
+  std::map<std::string, Entity*> paths;               // as in the file: the first entity at a path wins
+  std::map<const Component*, bool> copied;            // made by the type's copy function
+  struct Walk {
+    const TypeRegistry& types;
+    std::map<const Component*, Component*>& components;
+    std::map<std::string, Entity*>& paths;
+    std::map<const Component*, bool>& copied;
+    std::unique_ptr<Entity> Copy(const Entity& from, const std::string& parentPath) {
+      auto to = std::make_unique<Entity>(from.Name());
+      const std::string path = parentPath + "/" + from.Name();
+      paths.emplace(path, to.get());
+      to->SetActiveSelf(from.ActiveSelf());
+      Transform& t = to->GetTransform();
+      t.SetLocalPosition(from.GetTransform().LocalPosition());
+      t.SetLocalRotation(from.GetTransform().LocalRotation());
+      t.SetLocalScale(from.GetTransform().LocalScale());
+      for (auto& c : from.Components()) {
+        const Component& source = *c;
+        const ClassInfo* info = types.Find(typeid(source));
+        std::unique_ptr<Component> made = info->copyComponent ? info->copyComponent(source) : info->makeComponent();
+        if (!info->copyComponent) made->SetEnabled(c->Enabled());
+        copied[c.get()] = static_cast<bool>(info->copyComponent);
+        components[c.get()] = made.get();
+        to->AttachForBuild(std::move(made));
+      }
+      for (auto& child : from.Children()) to->AdoptForBuild(Copy(*child, path));
+      return to;
+    }
+  } walk{types, components, paths, copied};
+  std::unique_ptr<Entity> root = walk.Copy(*prototype_, "");
+
+  ReadContext ctx = MakeReadContext(types, assets, [&paths](std::string_view p) -> Entity* {
+    auto it = paths.find(std::string(p));
+    return it == paths.end() ? nullptr : it->second;
+  });
+  for (const FieldSource& f : fields_) {
+    if (copied[f.component] && !f.namesEntities) continue;
+    const std::string err = f.field->apply(components[f.component], f.value, ctx);
+    if (!err.empty()) {
+      error = file_ + ": " + f.field->name + ": " + err;
+      return nullptr;
+    }
+  }
+  return root;
 }
 
 std::shared_ptr<Asset> AssetStore::Load(std::type_index type, std::string_view name, std::string& error) {
@@ -46,16 +98,20 @@ std::shared_ptr<Asset> AssetStore::Load(std::type_index type, std::string_view n
   } finished{inProgress_, key};
 
   if (isTemplate) {
-    // Build it once, detached, so that a bad template fails the file that refers to it.
-    BuildResult trial = BuildTemplate(parsed.doc, label, types_, *this);
-    if (!trial.error.empty()) {
-      error = trial.error;
+    // Decoded once into the prototype, so that a bad template fails the file that refers to it.
+    std::vector<AppliedField> applied;
+    BuildResult built = BuildTemplate(parsed.doc, label, types_, *this, &applied);
+    if (!built.error.empty()) {
+      error = built.error;
       return nullptr;
     }
     auto tmpl = std::make_shared<Template>();
     tmpl->name_ = std::string(name);
     tmpl->description_ = std::move(parsed.doc);
     tmpl->file_ = label;
+    tmpl->prototype_ = std::move(built.roots.front());
+    for (AppliedField& f : applied)
+      tmpl->fields_.push_back(Template::FieldSource{f.component, f.field, std::move(f.value), f.namesEntities});
     cache_[key] = tmpl;
     return tmpl;
   }

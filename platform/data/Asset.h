@@ -11,10 +11,15 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <vector>
 
 namespace eng {
 
+class AssetStore;
+class Component;
+class Entity;
 class TypeRegistry;
+struct FieldInfo;
 
 class Asset {
  public:
@@ -31,16 +36,36 @@ class Asset {
   std::string name_;
 };
 
-// An entity description that copies are built from (data/templates/NAME.json).
+// An entity description that copies are built from (data/templates/NAME.json). The file is decoded
+// once, when the template is first named, into a prototype: a detached entity tree that is in no
+// scene and never runs a hook. A copy copies the prototype's entities and components (each type
+// with its copy function; see CopiesFromPrototype in TypeRegistry.h) and decodes again only the
+// fields that name entities of the template, so that they point into the copy.
 class Template : public Asset {
  public:
+  Template();
+  ~Template() override;
+
   const nlohmann::json& Description() const { return description_; }
   const std::string& File() const { return file_; }
+  const Entity& Prototype() const { return *prototype_; }
+
+  // A detached copy of the prototype (in no scene; no hook has run); nullptr with `error` when a
+  // field cannot be decoded again.
+  std::unique_ptr<Entity> BuildCopy(const TypeRegistry& types, AssetStore& assets, std::string& error) const;
 
  private:
   friend class AssetStore;
+  struct FieldSource {
+    const Component* component;  // in the prototype
+    const FieldInfo* field;
+    nlohmann::json value;
+    bool namesEntities;
+  };
   nlohmann::json description_;
   std::string file_;
+  std::unique_ptr<Entity> prototype_;
+  std::vector<FieldSource> fields_;  // every field the file sets, in decode order
 };
 
 class AssetStore {

@@ -327,6 +327,7 @@ class Builder {
   // Sets every component's fields; false (with error()) on the first one that does not fit.
   bool ApplyFields() {
     ReadContext ctx = MakeReadContext(types_, assets_, [this](std::string_view p) -> Entity* {
+      namesEntities_ = true;
       auto it = paths_.find(std::string(p));
       return it == paths_.end() ? nullptr : it->second;
     });
@@ -338,11 +339,13 @@ class Builder {
           Fail(p.path, p.info->name + ": unknown field '" + Clip(it.key()) + "'");
           return false;
         }
+        namesEntities_ = false;
         std::string err = field->apply(p.component, it.value(), ctx);
         if (!err.empty()) {
           Fail(p.path, p.info->name + "." + it.key() + ": " + err);
           return false;
         }
+        if (applied_) applied_->push_back(AppliedField{p.component, field, it.value(), namesEntities_});
       }
     }
     return true;
@@ -353,6 +356,8 @@ class Builder {
     return nullptr;
   }
   const std::string& error() const { return error_; }
+  // Lists every field ApplyFields sets.
+  void RecordAppliedFields(std::vector<AppliedField>* applied) { applied_ = applied; }
 
  private:
   struct Pending {
@@ -367,6 +372,8 @@ class Builder {
   std::map<std::string, Entity*> paths_;  // the first entity at a path wins
   std::vector<Pending> pending_;
   std::string error_;
+  std::vector<AppliedField>* applied_ = nullptr;
+  bool namesEntities_ = false;  // the field being decoded resolved an entity path
 };
 
 }  // namespace
@@ -390,10 +397,11 @@ BuildResult BuildScene(const nlohmann::json& doc, const std::string& label, cons
 }
 
 BuildResult BuildTemplate(const nlohmann::json& doc, const std::string& label, const TypeRegistry& types,
-                          AssetStore& assets) {
+                          AssetStore& assets, std::vector<AppliedField>* applied) {
   if (!doc.is_object() || !doc.contains("entity") || doc.size() != 1)
     return BuildResult{{}, label + ": expected an object with one key \"entity\""};
   Builder builder(label, types, assets);
+  builder.RecordAppliedFields(applied);
   auto e = builder.BuildEntity(doc["entity"], "");
   if (!e || !builder.ApplyFields()) return BuildResult{{}, builder.error()};
   BuildResult result;

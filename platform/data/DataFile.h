@@ -19,6 +19,7 @@ namespace eng {
 
 class TypeRegistry;
 class AssetStore;
+struct FieldInfo;
 
 struct ParsedFile {
   nlohmann::json doc;
@@ -72,8 +73,18 @@ ReadContext MakeReadContext(const TypeRegistry& types, AssetStore& assets,
 // Builds detached entities from a scene description {"entities": [...]}.
 BuildResult BuildScene(const nlohmann::json& doc, const std::string& label, const TypeRegistry& types,
                        AssetStore& assets);
-// Builds one detached entity from a template description {"entity": {...}}.
+// One component field set while a file was built: its value, and whether decoding it resolved an
+// entity path of the file (such a field must be decoded again in a copy, to point into the copy).
+struct AppliedField {
+  Component* component;
+  const FieldInfo* field;
+  nlohmann::json value;
+  bool namesEntities;
+};
+
+// Builds one detached entity from a template description {"entity": {...}}; with `applied`, also
+// lists every field it set, in order.
 BuildResult BuildTemplate(const nlohmann::json& doc, const std::string& label, const TypeRegistry& types,
-                          AssetStore& assets);
+                          AssetStore& assets, std::vector<AppliedField>* applied = nullptr);
 
 }  // namespace eng

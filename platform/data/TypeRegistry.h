@@ -41,15 +41,26 @@ struct OperationInfo {
   std::function<void(Component&, const OpArg&)> call;
 };
 
+// Whether copies of a template copy components of type C from the decoded prototype (with C's copy
+// constructor) instead of decoding their fields again. Specialise as false for a type whose copy
+// constructor cannot be used (say, one that keeps pointers to itself).
+template <class C>
+struct CopiesFromPrototype : std::bool_constant<std::is_copy_constructible_v<C> && !std::is_abstract_v<C>> {};
+
 struct ClassInfo {
   enum class Kind { Component, Asset, Record } kind = Kind::Component;
   std::string name;
   std::type_index type = typeid(void);
   const ClassInfo* base = nullptr;
   std::function<std::unique_ptr<Component>()> makeComponent;
+  // A copy of a prototype component of this type (unset: copies are decoded field by field).
+  std::function<std::unique_ptr<Component>(const Component&)> copyComponent;
   std::function<std::shared_ptr<Asset>()> makeAsset;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
+  // The object's running state that no field holds (a body's velocity, an animator's state), for
+  // snapshots; empty when the type has none. `object` as for FieldInfo::encode.
+  std::function<nlohmann::ordered_json(const void* object)> encodeRuntime;
 
   // Own entries first, then the base class's.
   const FieldInfo* FindField(std::string_view n) const;
@@ -67,6 +78,8 @@ class TypeRegistry {
     ClassInfo& info = Add(ClassInfo::Kind::Component, std::move(name), typeid(C));
     if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>)
       info.makeComponent = [] { return std::unique_ptr<Component>(new C()); };
+    if constexpr (CopiesFromPrototype<C>::value)
+      info.copyComponent = [](const Component& c) { return std::unique_ptr<Component>(new C(static_cast<const C&>(c))); };
     return ClassBuilder<C>(*this, info);
   }
   template <class C>
@@ -104,6 +117,9 @@ class TypeRegistry {
   // Every field of `info` and its bases (bases first), by name, as a file would write them;
   // `object` as for FieldInfo::encode.
   nlohmann::ordered_json EncodeFields(const ClassInfo& info, const void* object, const WriteContext& ctx) const;
+  // The running state of `object` from the nearest of `info` and its bases that registers one,
+  // or null when none does.
+  nlohmann::ordered_json EncodeRuntime(const ClassInfo& info, const void* object) const;
 
  private:
   ClassInfo& Add(ClassInfo::Kind kind, std::string name, std::type_index type);
@@ -161,6 +177,12 @@ class ClassBuilder {
         [get](const void* object, const WriteContext& ctx) -> nlohmann::json {
           return FieldCodec<M>::Encode((ConstTarget(object)->*get)(), ctx);
         }});
+    return *this;
+  }
+
+  // The running state a snapshot shows besides the fields (see ClassInfo::encodeRuntime).
+  ClassBuilder& Runtime(std::function<nlohmann::ordered_json(const C&)> encode) {
+    info_.encodeRuntime = [encode = std::move(encode)](const void* object) { return encode(*ConstTarget(object)); };
     return *this;
   }
 

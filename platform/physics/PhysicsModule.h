@@ -6,8 +6,10 @@
 //   1. the frame time goes into an accumulator; each whole fixed step in it runs 2-6, at most
 //      kMaxSubsteps per frame (time beyond that is dropped, so a long frame never snowballs)
 //   2. sync: colliders and bodies enabled or disabled since the last sync join or leave the world;
-//      changed shapes are rebuilt; every entity whose world placement changed since it was last
-//      pushed or written back teleports its body or collider (velocity is kept)
+//      a collider whose entity moved (its transform's change count went up; a new parent counts)
+//      looks for its body again; changed shapes are rebuilt; every entity whose world placement
+//      changed since it was last pushed or written back teleports its body or collider (velocity
+//      is kept)
 //   3. one Bullet step of kFixedStep
 //   4. dynamic bodies write their placement back to their entities
 //   5. contacts: every pair of colliders touching now (triggers: overlapping; solid colliders:
