@@ -19,6 +19,7 @@
 #include "game/ui/LevelPanel.h"
 #include "game/ui/MainPanel.h"
 #include "game/ui/RewardPanels.h"
+#include "game/ui/ShopPanel.h"
 #include "game/ui/UIPanelBase.h"
 #include "game/util/GameAnalyticsInitialize.h"
 #include "game/util/TransformProvider.h"
@@ -55,6 +56,8 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   OpenBoxFormSrc::Register(types);
   ShowAdSrc::Register(types);
   RegisterCrowdTypes(types);
+  ShopRow::Register(types);
+  ShopPanel::Register(types);
 }
 
 }  // namespace game
