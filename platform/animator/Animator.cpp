@@ -353,7 +353,7 @@ void AnimatorModule::RegisterTypes(TypeRegistry& types) {
             else parameters[p.name] = a.GetBool(p.name);
           }
         return nlohmann::ordered_json{{"state", a.StateName()},
-                                      {"normalizedTime", std::round(a.NormalizedTime() * 1e4f) / 1e4f},
+                                      {"normalizedTime", std::round(static_cast<double>(a.NormalizedTime()) * 1e4) / 1e4},
                                       {"parameters", std::move(parameters)}};
       })
       .Operation("SetTrigger", &Animator::SetTriggerOp)
