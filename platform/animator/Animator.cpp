@@ -245,12 +245,14 @@ bool Animator::FireEvents(float from, float to, bool inclusiveFrom) {
 
 void Animator::CallEvent(const std::string& operation) {
   TypeRegistry& types = GetEngine().Types();
-  std::vector<Ref<Component>> receivers;
-  for (const auto& c : GetEntity().Components()) receivers.emplace_back(c.get());
+  // Destruction waits for the end of the frame, so the entity and its components outlive this
+  // call; a receiver may add components, which this event does not reach.
+  const Entity& entity = GetEntity();
+  const size_t count = entity.Components().size();
   bool called = false;
-  for (const Ref<Component>& r : receivers) {
-    Component* c = r.Get();
-    if (!c || !c->IsActiveAndEnabled()) continue;
+  for (size_t i = 0; i < count && i < entity.Components().size(); ++i) {
+    Component* c = entity.Components()[i].get();
+    if (!c->IsActiveAndEnabled()) continue;
     const ClassInfo* info = types.Find(std::type_index(typeid(*c)));
     const OperationInfo* op = info ? info->FindOperation(operation) : nullptr;
     if (!op || op->arg != ArgKind::None) continue;
