@@ -1,6 +1,6 @@
 // Frame-loop benchmarks: the cost of a steady frame (nothing changes) with many live components,
-// also with events raised every frame and with running tweens, and the heap allocations such a frame makes (reported as a
-// counter; it should be zero).
+// also with events raised every frame or with running tweens, and the heap allocations such a
+// frame makes (reported as a counter; it should be zero).
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -51,7 +51,7 @@ Engine::Engine(EngineConfig config)
       saveDir_(std::move(config.saveDir)),
       screenSize_(config.screenSize),
       sceneReads_(config.sceneReads),
-      readSceneFile_(config.readSceneFile ? std::move(config.readSceneFile) : ReadJsonFile),
+      sceneFileReader_(config.sceneFileReader ? std::move(config.sceneFileReader) : ReadJsonFile),
       rng_(config.seed) {
   previous_ = g_current;
   g_current = this;
@@ -503,7 +503,7 @@ bool Engine::SetActiveScene(Scene* scene) {
 
 std::future<ParsedFile> Engine::StartRead(int buildIndex) {
   const std::filesystem::path file = dataDir_ / buildList_[buildIndex].path;
-  return std::async(std::launch::async, [file, read = readSceneFile_] { return read(file, file.generic_string()); });
+  return std::async(std::launch::async, [file, read = sceneFileReader_] { return read(file, file.generic_string()); });
 }
 
 namespace {

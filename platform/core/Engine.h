@@ -92,8 +92,8 @@ struct EngineConfig {
   std::function<void(TypeRegistry&)> registerTypes;
   Vec2 screenSize{1080, 1920};
   SceneReadMode sceneReads = SceneReadMode::Wait;
-  // Reads a scene file on the worker thread (default ReadJsonFile); tests put a gate in front of it.
-  std::function<ParsedFile(const std::filesystem::path& file, const std::string& label)> readSceneFile;
+  // Reads a scene file on the worker thread (file, label for messages); empty: ReadJsonFile.
+  std::function<ParsedFile(const std::filesystem::path&, const std::string&)> sceneFileReader;
 };
 
 // Runs for every engine that is made, before anything else: the game hooks its class-level state
@@ -280,7 +280,7 @@ class Engine {
   std::filesystem::path saveDir_;
   Vec2 screenSize_;
   SceneReadMode sceneReads_;
-  std::function<ParsedFile(const std::filesystem::path&, const std::string&)> readSceneFile_;
+  std::function<ParsedFile(const std::filesystem::path&, const std::string&)> sceneFileReader_;
   TypeRegistry types_;
   std::unique_ptr<AssetStore> assets_;
   std::unique_ptr<PreferenceStore> prefs_;

@@ -83,12 +83,17 @@ std::optional<std::string> WriteFileAtomically(const fs::path& file, std::string
   return std::nullopt;
 }
 
+// "<file>.corrupt" for n = 0, "<file>.corrupt.n" after it.
+fs::path AsideName(const fs::path& file, int n) {
+  return WithSuffix(file, n == 0 ? ".corrupt" : ".corrupt." + std::to_string(n));
+}
+
 std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
-  fs::path aside = WithSuffix(file, ".corrupt");
+  fs::path aside = AsideName(file, 0);
   for (int n = 1;; ++n) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(aside, ec))) break;
-    aside = WithSuffix(file, ".corrupt." + std::to_string(n));
+    aside = AsideName(file, n);
   }
   std::error_code ec;
   fs::rename(file, aside, ec);
@@ -98,6 +103,32 @@ std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
   }
   SyncFolder(file.parent_path());
   return aside;
+}
+
+std::optional<fs::path> CopyAside(const fs::path& file, std::string_view bytes, std::string& error) {
+  // O_EXCL passes over names that are taken (earlier copies, another saver's, a link) without
+  // ever writing through them.
+  for (int n = 0; n < 1000; ++n) {
+    const fs::path aside = AsideName(file, n);
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      error = "cannot create " + aside.string() + ": " + ErrnoText(errno);
+      return std::nullopt;
+    }
+    std::optional<std::string> failure = WriteAllAndSync(fd, aside, bytes);
+    if (::close(fd) != 0 && !failure) failure = "cannot close " + aside.string() + ": " + ErrnoText(errno);
+    if (failure) {
+      std::error_code ignored;
+      fs::remove(aside, ignored);
+      error = *failure;
+      return std::nullopt;
+    }
+    SyncFolder(file.parent_path());
+    return aside;
+  }
+  error = "every name beside " + file.string() + " for a copy is taken";
+  return std::nullopt;
 }
 
 }  // namespace eng

@@ -19,4 +19,9 @@ std::optional<std::string> WriteFileAtomically(const std::filesystem::path& file
 // "<file>.corrupt.1", ".corrupt.2", ... Returns the new path, or nothing with `error` set.
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file, std::string& error);
 
+// Keeps a copy of `bytes` (a file's original contents) aside under the first free one of the same
+// names, created exclusively and flushed to the disk. Returns its path, or nothing with `error` set.
+std::optional<std::filesystem::path> CopyAside(const std::filesystem::path& file, std::string_view bytes,
+                                               std::string& error);
+
 }  // namespace eng

@@ -2,21 +2,16 @@
 // kept aside; every failure is logged through Log::Error and the values stay in memory.
 #include "platform/services/Preferences.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <random>
 #include <system_error>
 #include <utility>
 
 #include "platform/data/DataFile.h"
 #include "platform/data/FieldCodec.h"
+#include "platform/services/AtomicFile.h"
 #include "platform/services/Log.h"
 
 namespace eng {
@@ -24,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
 // JSON strings hold Unicode text only; the serializer is the judge of what it can write.
 bool CanBeSaved(const std::string& key) {
@@ -52,81 +45,6 @@ std::string Escaped(std::string_view key) {
     }
   }
   return escaped;
-}
-
-fs::path WithSuffix(const fs::path& file, const std::string& suffix) {
-  fs::path result = file;
-  result += suffix;
-  return result;
-}
-
-// "<file>.corrupt", or the first of "<file>.corrupt.1", ".2", ... that does not exist yet.
-std::string CorruptSuffix(int n) { return n == 0 ? ".corrupt" : ".corrupt." + std::to_string(n); }
-fs::path FreeCorruptName(const fs::path& file) {
-  for (int n = 0;; ++n) {
-    std::error_code error;
-    const fs::path candidate = WithSuffix(file, CorruptSuffix(n));
-    if (!fs::exists(fs::symlink_status(candidate, error))) return candidate;
-  }
-}
-
-// A suffix no other saver picks: this process, a per-process count and a random part.
-std::string TemporarySuffix(int) {
-  static std::atomic<unsigned> count{0};
-  static const unsigned salt = std::random_device{}();
-  return ".tmp." + std::to_string(::getpid()) + "." + std::to_string(count++) + "." + std::to_string(salt);
-}
-
-// Creates a file that did not exist (never following a link), writes all of `text` and makes it
-// durable. Returns the failure, if any, with its errno in `error`.
-std::optional<std::string> WriteNewFileDurably(const fs::path& path, const std::string& text, int& error) {
-  error = 0;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = errno;
-    return "cannot create " + path.string() + ": " + ErrnoText(error);
-  }
-  std::optional<std::string> failure;
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failure = "cannot write " + path.string() + ": " + ErrnoText(errno);
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (!failure && ::fsync(fd) != 0) failure = "cannot sync " + path.string() + ": " + ErrnoText(errno);
-  if (::close(fd) != 0 && !failure) failure = "cannot close " + path.string() + ": " + ErrnoText(errno);
-  if (failure) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-  }
-  return failure;
-}
-
-// Writes `text` to a new file "<file><suffix(n)>" for the first n whose name is free, and says
-// which in `used`. Names already taken (by another saver, a stale file or a link) are passed over.
-std::optional<std::string> WriteFreshFile(const fs::path& file, std::string (*suffix)(int), const std::string& text,
-                                          fs::path& used) {
-  std::optional<std::string> failure;
-  for (int n = 0; n < 100; ++n) {
-    used = WithSuffix(file, suffix(n));
-    int error = 0;
-    failure = WriteNewFileDurably(used, text, error);
-    if (!failure || error != EEXIST) return failure;
-  }
-  return failure;
-}
-
-// Makes a rename inside `folder` durable. Best effort: the data itself is already synced.
-void SyncFolder(const fs::path& folder) {
-  const fs::path target = folder.empty() ? fs::path(".") : folder;
-  const int fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  (void)::close(fd);
 }
 
 }  // namespace
@@ -212,14 +130,13 @@ void PreferenceStore::Load() {
   PreferenceText read = ReadPreferenceText(bytes);
   if (!read.error.empty()) {
     // Nothing in it can be used: move it aside whole, so no save overwrites it.
-    const fs::path aside = FreeCorruptName(file_);
-    fs::rename(file_, aside, error);
-    if (error) {
-      saving_ = false;
-      Log::Error(name + ": " + read.error + "; it could not be moved aside (" + error.message() +
-                 "), so changes will not be saved");
+    std::string failure;
+    if (const auto aside = MoveAside(file_, failure)) {
+      Log::Error(name + ": " + read.error + "; moved aside to " + aside->string());
     } else {
-      Log::Error(name + ": " + read.error + "; moved aside to " + aside.string());
+      saving_ = false;
+      Log::Error(name + ": " + read.error + "; it could not be moved aside (" + failure +
+                 "), so changes will not be saved");
     }
     return;
   }
@@ -229,15 +146,16 @@ void PreferenceStore::Load() {
   // Some keys are bad: keep a copy of the original aside, keep the good values and save them.
   std::string problems;
   for (const std::string& p : read.dropped) problems += (problems.empty() ? "" : "; ") + p;
-  fs::path aside;
-  if (const auto failure = WriteFreshFile(file_, CorruptSuffix, bytes, aside)) {
+  std::string failure;
+  const auto aside = CopyAside(file_, bytes, failure);
+  if (!aside) {
     saving_ = false;
-    Log::Error(name + ": " + problems + "; the original could not be copied aside (" + *failure +
+    Log::Error(name + ": " + problems + "; the original could not be copied aside (" + failure +
                "), so changes will not be saved");
     return;
   }
   Log::Error(name + ": " + problems + "; dropped " + (read.dropped.size() == 1 ? "that key" : "those keys") +
-             " and kept the other values; the original is kept at " + aside.string());
+             " and kept the other values; the original is kept at " + aside->string());
   Save();
 }
 
@@ -251,23 +169,9 @@ void PreferenceStore::Save() const {
   }
   const std::string text = document.dump(2) + "\n";  // std::map-backed objects dump keys sorted
 
-  std::error_code error;
-  const fs::path folder = file_.parent_path();
-  if (!folder.empty()) {
-    fs::create_directories(folder, error);
-    if (error) return fail("cannot create folder " + folder.string() + ": " + error.message());
-  }
   // A temporary file of our own in the same folder, then one rename: readers see the old file or
   // the new one, and with concurrent savers the last rename wins.
-  fs::path temporary;
-  if (const auto failure = WriteFreshFile(file_, TemporarySuffix, text, temporary)) return fail(*failure);
-  fs::rename(temporary, file_, error);
-  if (error) {
-    const std::string reason = error.message();
-    fs::remove(temporary, error);
-    return fail("cannot replace it with " + temporary.string() + ": " + reason);
-  }
-  SyncFolder(folder);
+  if (const auto failure = WriteFileAtomically(file_, text)) fail(*failure);
 }
 
 }  // namespace eng

@@ -138,7 +138,7 @@ Vec3 WithComponent(Vec3 v, Axis axis, float value) {
 void Begin(TweenRecord& r) {
   r.started = true;
   using K = TweenRecord::Kind;
-  Entity* e = r.TargetEntity();
+  Entity* e = r.kind == K::Value ? nullptr : r.TargetEntity();  // a value tween's owner may be any object
   float distance = 0;
   switch (r.kind) {
     case K::Move: r.a = e->GetTransform().Position(); r.b = r.to; break;
@@ -350,7 +350,7 @@ TweenModule::~TweenModule() = default;
 
 TweenModule& Tweens(Engine& engine) { return engine.GetModule<TweenModule>(); }
 
-Tween TweenModule::Start(TweenRecord&& spec) {
+Tween TweenModule::Start(TweenRecord&& record) {
   TweenStore& s = *store_;
   uint32_t slot;
   if (!s.freeSlots.empty()) {
@@ -362,7 +362,7 @@ Tween TweenModule::Start(TweenRecord&& spec) {
   }
   TweenRecord& r = *s.slots[slot];
   const uint32_t generation = r.generation;
-  r = std::move(spec);
+  r = std::move(record);
   r.generation = generation;
   r.alive = true;
   r.madeInFrame = engine_.FrameCount();

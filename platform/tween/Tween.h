@@ -147,7 +147,7 @@ class TweenModule : public EngineModule {
   void Shutdown(Engine& engine) override;
 
  private:
-  Tween Start(TweenRecord&& spec);
+  Tween Start(TweenRecord&& record);
   Engine& engine_;
   std::shared_ptr<TweenStore> store_;
 };

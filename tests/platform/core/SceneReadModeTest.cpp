@@ -1,7 +1,7 @@
 // The poll mode of scene reads: while a scene file is still being read on its worker thread the
 // frames go on without waiting, the load (and every scene operation asked for after it) stays
-// pending in order, and each completes in a scene stage after its read has finished. The read
-// waits at a gate the test opens, so the test decides when the read can end.
+// pending in order, and each completes in a scene stage after its read has finished. The reader
+// of "Slow" waits on the test's word, so the test decides when that read can end.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -18,31 +18,30 @@ class SceneReadModeTest : public CoreTest {};
 
 TEST_F(SceneReadModeTest, InThePollModeFramesGoOnWhileAFileIsReadAndLaterOperationsKeepTheirTurn) {
   data.WriteBuildList({"Slow", "Quick"});
+  data.WriteScene("Slow", R"({"entities": [{"name": "S", "components": [{"type": "Recorder"}]}]})");
   data.WriteScene("Quick", R"({"entities": [{"name": "Q", "components": [{"type": "Recorder"}]}]})");
-  // The slow scene's read waits on the worker until the test opens the gate.
-  std::promise<void> gate;
-  std::shared_future<void> opened = gate.get_future().share();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
   eng::EngineConfig config;
   config.dataDir = data.Dir();
   config.registerTypes = game::RegisterGameTypes;
   config.sceneReads = eng::SceneReadMode::Poll;
-  config.readSceneFile = [opened](const std::filesystem::path& file, const std::string& label) {
-    if (file.filename() == "Slow.json") opened.wait();
+  config.sceneFileReader = [released](const std::filesystem::path& file, const std::string& label) {
+    if (file.stem() == "Slow") released.wait();  // on the worker thread
     return eng::ReadJsonFile(file, label);
   };
-  data.WriteScene("Slow", R"({"entities": [{"name": "S", "components": [{"type": "Recorder"}]}]})");
   engine = std::make_unique<eng::Engine>(config);
   engine->Types().AddComponentType<Recorder>("Recorder");
 
   const eng::AsyncOp slow = engine->LoadSceneAdditive("Slow");
   const eng::AsyncOp quick = engine->LoadSceneAdditive("Quick");
-  Frame(30);  // the worker is still waiting at the gate
+  Frame(30);  // the worker for "Slow" is still waiting
   EXPECT_EQ(engine->FrameCount(), 30u);
   EXPECT_FALSE(slow.IsDone());
   EXPECT_FALSE(quick.IsDone());
   EXPECT_EQ(engine->LoadedSceneCount(), 0);
 
-  gate.set_value();
+  release.set_value();
   // The reads end on the workers in their own time; step until scene stages find both finished.
   // The later operation never completes before the earlier one.
   for (int i = 0; i < 1000000 && !(slow.IsDone() && quick.IsDone()); ++i) {
