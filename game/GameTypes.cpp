@@ -11,9 +11,15 @@
 #include "game/core/Managers.h"
 #include "game/core/SceneController.h"
 #include "game/core/StartUiManage.h"
+#include "game/crowd/CrowdTypes.h"
 #include "game/pooling/PoolingSystem.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
+#include "game/ui/CoinWorldToUIConverter.h"
+#include "game/ui/LevelPanel.h"
+#include "game/ui/MainPanel.h"
+#include "game/ui/RewardPanels.h"
+#include "game/ui/UIPanelBase.h"
 #include "game/util/GameAnalyticsInitialize.h"
 #include "game/util/TransformProvider.h"
 #include "platform/data/TypeRegistry.h"
@@ -37,6 +43,18 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   SoundSystem::Register(types);
   SoundMagr::Register(types);
   types.AddComponentType<GameAnalyticsInitialize>("GameAnalyticsInitialize");
+  UIPanelBase::Register(types);
+  UISceneCanvasManager::Register(types);
+  LevelPanel::Register(types);
+  MainPanel::Register(types);
+  TutorialPanel::Register(types);
+  CoinWorldToUIConverter::Register(types);
+  HoverAnimation::Register(types);
+  RotationAnimation::Register(types);
+  ChooseBoxFormSrc::Register(types);
+  OpenBoxFormSrc::Register(types);
+  ShowAdSrc::Register(types);
+  RegisterCrowdTypes(types);
 }
 
 }  // namespace game
