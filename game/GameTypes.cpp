@@ -9,6 +9,7 @@
 #include "game/core/Managers.h"
 #include "game/core/SceneController.h"
 #include "game/core/StartUiManage.h"
+#include "game/crowd/CrowdTypes.h"
 #include "game/pooling/PoolingSystem.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
@@ -33,6 +34,7 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   ShopItem::Register(types);
   TransformProvider::Register(types);
   types.AddComponentType<GameAnalyticsInitialize>("GameAnalyticsInitialize");
+  RegisterCrowdTypes(types);
 }
 
 }  // namespace game

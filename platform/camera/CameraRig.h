@@ -1,0 +1,60 @@
+// The camera rig: virtual cameras that each describe a placement for the main camera (their own
+// transform, or a followed entity plus an offset, optionally turned to look at an entity), and the
+// module that keeps them in the order they were activated and moves the main camera to the live
+// one's placement every frame, in the animation stage after tweens and animators.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Module.h"
+#include "platform/core/Object.h"
+#include "platform/math/Vec.h"
+
+namespace eng {
+
+class Engine;
+class Entity;
+class TypeRegistry;
+
+// The live virtual camera is the one whose entity was activated (or component enabled) last
+// among the active and enabled ones; when it stops being live, the one activated before it that
+// is still live takes over. The switch is a cut (no blend).
+class VirtualCamera : public Component {
+ public:
+  // With `follow`, the placement is the followed entity's world position plus `offset` (in world
+  // axes); without it, the virtual camera's own world position.
+  Ref<Entity> follow;
+  Vec3 offset{0, 0, 0};
+  // With `lookAt`, the camera turns to face that entity's world position (world up kept up);
+  // without it, it takes the virtual camera's own world rotation.
+  Ref<Entity> lookAt;
+
+  Vec3 PlacementPosition() const;
+  Quat PlacementRotation() const;
+
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+};
+
+class CameraRigModule : public EngineModule {
+ public:
+  void RegisterTypes(TypeRegistry& types) override;
+  void AnimationStage(Engine& engine, float dt) override;
+
+  // The live virtual camera, or nullptr when none is live.
+  VirtualCamera* Live() const { return stack_.empty() ? nullptr : stack_.back(); }
+  // Told once per switch, in the animation stage, when the live virtual camera changed to another
+  // one since the last frame (not when the last one goes and none is left).
+  void SetSwitchObserver(std::function<void(const VirtualCamera&)> observer) { observer_ = std::move(observer); }
+
+ private:
+  friend class VirtualCamera;
+  std::vector<VirtualCamera*> stack_;  // live virtual cameras, oldest activation first
+  Ref<VirtualCamera> reported_;        // the live one the observer was last told of
+  std::function<void(const VirtualCamera&)> observer_;
+};
+
+}  // namespace eng

@@ -1,0 +1,101 @@
+// Particle effects: plays, stop actions, the particles' placement and the registration.
+#include "platform/particles/ParticleEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Entity.h"
+#include "platform/data/TypeRegistry.h"
+
+namespace eng {
+
+namespace {
+// A small integer hash (for per-particle values from the play's seed).
+uint32_t Mix(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  x ^= x >> 16;
+  return x;
+}
+float Unit(uint32_t bits) { return static_cast<float>(bits >> 8) / static_cast<float>(1u << 24); }  // [0, 1)
+}  // namespace
+
+void ParticleEffect::Play() {
+  if (!IsActiveAndEnabled()) return;
+  playing_ = true;
+  elapsed_ = 0;
+  seed_ = static_cast<uint32_t>(GetEngine().Rng().Range(0, 1 << 30));
+}
+
+void ParticleEffect::Stop() {
+  playing_ = false;
+  elapsed_ = 0;
+}
+
+void ParticleEffect::OnEnabled() {
+  if (playOnAwake) Play();
+}
+
+void ParticleEffect::OnDisabled() { Stop(); }
+
+void ParticleEffect::Advance(float dt) {
+  if (!playing_ || !std::isfinite(dt) || dt < 0) return;
+  const float length = std::isfinite(duration) && duration > 0 ? duration : 0;
+  elapsed_ += dt;
+  if (elapsed_ < length) return;
+  if (loop && length > 0) {
+    elapsed_ = std::fmod(elapsed_, length);
+    return;
+  }
+  Stop();
+  switch (stopAction) {
+    case ParticleStopAction::None:
+      break;
+    case ParticleStopAction::Disable:
+      GetEntity().SetActiveSelf(false);
+      break;
+    case ParticleStopAction::Destroy:
+      GetEngine().Destroy(&GetEntity());
+      break;
+  }
+}
+
+ParticleEffect::ParticleState ParticleEffect::Particle(int i) const {
+  if (!playing_ || i < 0 || i >= count) return {};
+  const float length = duration > 0 ? duration : 1;
+  const float t = std::clamp(elapsed_ / length, 0.0f, 1.0f);
+  const uint32_t h = Mix(seed_ ^ Mix(static_cast<uint32_t>(i) + 0x9e3779b9U));
+  // A direction on the upper half sphere and a speed between half and all of `speed`.
+  const float yaw = Unit(h) * 6.2831853f;
+  const float up = 0.2f + 0.8f * Unit(Mix(h + 1));
+  const float flat = std::sqrt(std::max(0.0f, 1 - up * up));
+  const float v = speed * (0.5f + 0.5f * Unit(Mix(h + 2)));
+  const Vec3 direction{std::cos(yaw) * flat, up, std::sin(yaw) * flat};
+  // Out fast, slowing down: distance eases out over the play.
+  const float travel = v * length * (1 - (1 - t) * (1 - t)) * 0.5f;
+  return {direction * travel, size * (1 - t)};
+}
+
+void ParticleModule::RegisterTypes(TypeRegistry& types) {
+  types.AddEnumType<ParticleStopAction>("ParticleStopAction", {{"None", 0}, {"Disable", 1}, {"Destroy", 2}});
+  types.AddComponentType<ParticleEffect>("ParticleEffect")
+      .Field("duration", &ParticleEffect::duration)
+      .Field("loop", &ParticleEffect::loop)
+      .Field("playOnAwake", &ParticleEffect::playOnAwake)
+      .Field("stopAction", &ParticleEffect::stopAction)
+      .Field("count", &ParticleEffect::count)
+      .Field("size", &ParticleEffect::size)
+      .Field("speed", &ParticleEffect::speed)
+      .Field("color", &ParticleEffect::color)
+      .Operation("Play", &ParticleEffect::Play)
+      .Operation("Stop", &ParticleEffect::Stop);
+}
+
+void ParticleModule::AnimationStage(Engine& engine, float dt) {
+  for (ParticleEffect* effect : engine.Live<ParticleEffect>()) effect->Advance(dt);
+}
+
+}  // namespace eng

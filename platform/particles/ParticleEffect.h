@@ -1,0 +1,72 @@
+// Particle effects: a short burst of small coloured particles around an entity, simulated in
+// time (headless as well as in the window): duration, loop, play on awake, and a stop action
+// applied when a play that does not loop ends. The module advances the live effects in the
+// animation stage; the drawing reads each particle's place from Particle().
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/Component.h"
+#include "platform/core/Module.h"
+#include "platform/math/Vec.h"
+#include "platform/ui/Canvas.h"
+
+namespace eng {
+
+class Engine;
+class TypeRegistry;
+
+// What happens to the effect's entity when a play that does not loop ends: nothing, the entity
+// is deactivated (so a pool can take it back), or the entity is destroyed.
+enum class ParticleStopAction { None, Disable, Destroy };
+
+class ParticleEffect : public Component {
+ public:
+  float duration = 1;  // seconds of one play (> 0)
+  bool loop = false;   // a looping play starts again at its end and never ends by itself
+  bool playOnAwake = true;  // play each time the effect becomes enabled
+  ParticleStopAction stopAction = ParticleStopAction::None;
+  // The look of the burst: `count` particles of `size` world units leaving the entity at up to
+  // `speed` units per second, in `color`, shrinking to nothing at the end of the play.
+  int count = 16;
+  float size = 0.15f;
+  float speed = 3;
+  Color color{1, 0.8f, 0.2f, 1};
+
+  // Starts a play from its beginning (again, if it is playing), with a new seed taken from the
+  // engine's random generator. Nothing plays while the effect is not active and enabled.
+  void Play();
+  // Ends the play at once; the stop action is not applied.
+  void Stop();
+  bool IsPlaying() const { return playing_; }
+  // Seconds into the current loop of the play (0 when not playing).
+  float Elapsed() const { return elapsed_; }
+
+  // Particle `i` (0..count-1) of the current play: its offset from the entity's world position and
+  // its size now. Deterministic from the play's seed and the elapsed time.
+  struct ParticleState {
+    Vec3 offset;
+    float size = 0;
+  };
+  ParticleState Particle(int i) const;
+
+  // Advances the play by `dt` seconds, applying the stop action when it ends.
+  void Advance(float dt);
+
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+
+ private:
+  bool playing_ = false;
+  float elapsed_ = 0;
+  uint32_t seed_ = 0;
+};
+
+class ParticleModule : public EngineModule {
+ public:
+  void RegisterTypes(TypeRegistry& types) override;
+  void AnimationStage(Engine& engine, float dt) override;
+};
+
+}  // namespace eng
