@@ -13,6 +13,8 @@
 #include "app/Trace.h"
 #include "game/GameTypes.h"
 #include "game/core/ConstantData.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/MixerAudioBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/render/ComplianceOverlay.h"
 #include "platform/render/DrawList.h"
@@ -67,6 +69,13 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
     return 1;
   }
   engine.SetScreenSize(window->Size());
+  // Sound through the mixer; with no output at all the game runs on, silent, on simulated voices.
+  if (auto mixer = eng::MixerAudioBackend::Open(options.dataDir, error)) {
+    eng::Log::Info("audio: playing through the " + mixer->DriverName() + " driver");
+    engine.GetModule<eng::AudioModule>().SetBackend(std::move(mixer));
+  } else {
+    eng::Log::Error(error);
+  }
   engine.LoadSceneInPlace(0);
   Driver driver(engine, options.script);  // scripted taps, calls and snapshots, by game time
   driver.Run();

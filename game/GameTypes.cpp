@@ -1,6 +1,8 @@
 // The game's types, registered in one place.
 #include "game/GameTypes.h"
 
+#include "game/audio/SoundMagr.h"
+#include "game/audio/SoundSystem.h"
 #include "game/core/GameManager.h"
 #include "game/core/InitManager.h"
 #include "game/core/InputManager.h"
@@ -33,6 +35,8 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   ShopManager::Register(types);
   ShopItem::Register(types);
   TransformProvider::Register(types);
+  SoundSystem::Register(types);
+  SoundMagr::Register(types);
   types.AddComponentType<GameAnalyticsInitialize>("GameAnalyticsInitialize");
   RegisterCrowdTypes(types);
 }

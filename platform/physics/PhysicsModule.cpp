@@ -488,10 +488,21 @@ class PhysicsWorld {
     }
   }
 
-  // Dynamic bodies that moved write their placement to their entities.
+  // Dynamic bodies that moved write their placement to their entities, ancestors before
+  // descendants: writing a body's entity carries the entities below it along, so a limb body
+  // under another body (a ragdoll's) writes its own placement after its ancestors have moved.
   void WriteBack() {
-    for (auto& b : bodies) {
-      if (b->body->kinematic_ || !b->rb->isActive()) continue;
+    writeOrder.clear();
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      const BodyRec& b = *bodies[i];
+      if (b.body->kinematic_ || !b.rb->isActive()) continue;
+      int depth = 0;
+      for (const Entity* e = b.body->GetEntity().Parent(); e; e = e->Parent()) ++depth;
+      writeOrder.emplace_back(depth, i);
+    }
+    std::sort(writeOrder.begin(), writeOrder.end());
+    for (const auto& [depth, index] : writeOrder) {
+      BodyRec* b = bodies[index].get();
       const btTransform& t = b->rb->getWorldTransform();
       const btQuaternion q = t.getRotation();
       Transform& tr = b->body->GetEntity().GetTransform();
@@ -692,6 +703,7 @@ class PhysicsWorld {
 
   std::vector<std::unique_ptr<ColliderRec>> colliders;  // in the order they joined
   std::vector<std::unique_ptr<BodyRec>> bodies;         // in the order they joined
+  std::vector<std::pair<int, size_t>> writeOrder;       // (depth, index in bodies), kept for reuse
   std::vector<Contact> contacts;                        // touching after the last step, sorted
   std::vector<Contact> found;                           // touching after this step (kept for reuse)
   std::vector<std::pair<Collider*, Collider*>> touching;  // one Bullet pair's collider pairs
