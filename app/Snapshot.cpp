@@ -27,6 +27,10 @@ void AddEntity(eng::Engine& engine, const eng::WriteContext& ctx, const eng::Ent
     component["enabled"] = c.Enabled();
     component["fields"] = info ? engine.Types().EncodeFields(*info, static_cast<const void*>(&c), ctx)
                                : nlohmann::ordered_json::object();
+    if (info)
+      if (nlohmann::ordered_json runtime = engine.Types().EncodeRuntime(*info, static_cast<const void*>(&c));
+          !runtime.is_null())
+        component["runtime"] = std::move(runtime);
     components.push_back(std::move(component));
   }
   entity["components"] = std::move(components);

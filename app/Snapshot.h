@@ -1,6 +1,7 @@
 // Snapshots of a running world for testers: every loaded scene with each entity's path, active
 // flags, world position and local scale, and each component's type with the current value of
-// every registered field, as JSON.
+// every registered field and, for types that register one, a "runtime" object with the running
+// state no field holds (a body's velocity, an animator's parameters and state), as JSON.
 #pragma once
 
 #include <filesystem>

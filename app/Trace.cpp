@@ -9,6 +9,7 @@
 #include "game/core/Event.h"
 #include "game/crowd/PlayerSoldier.h"
 #include "platform/audio/Audio.h"
+#include "platform/camera/CameraRig.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/PhysicsModule.h"
 #include "platform/services/ComplianceService.h"
@@ -68,6 +69,8 @@ void Trace::Attach(eng::RecordingComplianceService& service) {
     Write({{"audio", "play"}, {"clip", source.clip ? source.clip->Name() : ""}});
   });
   game::PlayerSoldier::SetCountObserver([this](int count) { Write({{"crowd", count}}); });
+  engine_.GetModule<eng::CameraRigModule>().SetSwitchObserver(
+      [this](const eng::VirtualCamera& camera) { Write({{"camera", camera.GetEntity().Name()}}); });
   service.SetObserver([this](const eng::ServiceRequest& r) {
     nlohmann::ordered_json f;
     f["service"] = r.name;
@@ -98,6 +101,7 @@ void Trace::Detach() {
   engine_.SetSceneObserver(nullptr);
   eng::SetControlPressObserver(nullptr);
   engine_.GetModule<eng::AudioModule>().SetPlayObserver(nullptr);
+  engine_.GetModule<eng::CameraRigModule>().SetSwitchObserver(nullptr);
 }
 
 }  // namespace app

@@ -1,7 +1,7 @@
 // The machine-readable trace of a headless run: one JSON object per line on standard output for
-// every event raised, log line, scene loaded or unloaded, service request and audio play, change of
-// the crowd's soldier count and (when asked for) physics contact, each stamped with the simulated
-// time and the frame number.
+// every event raised, log line, scene loaded or unloaded, service request, audio play, switch of
+// the live virtual camera, change of the crowd's soldier count and (when asked for) physics
+// contact, each stamped with the simulated time and the frame number.
 #pragma once
 
 #include <cstdio>
@@ -20,8 +20,8 @@ class Trace {
   Trace(eng::Engine& engine, std::FILE* out) : engine_(engine), out_(out) {}
   ~Trace();
 
-  // Hooks the trace into the event type, the log, the engine's scenes, the audio module and the
-  // compliance service.
+  // Hooks the trace into the event type, the log, the engine's scenes, the audio module, the
+  // camera rig and the compliance service.
   void Attach(eng::RecordingComplianceService& service);
   // Also writes every physics contact enter and exit:
   // {"contact":"enter|exit","kind":"trigger|collision","a":PATH,"b":PATH} (PATH: scene/entity path).

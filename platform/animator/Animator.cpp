@@ -296,6 +296,14 @@ void Animator::Advance(float dt) {
   }
 }
 
+void Animator::OnEnabled() {
+  if (auto* module = GetEngine().FindModule<AnimatorModule>()) ++module->generation_;
+}
+
+void Animator::OnDisabled() {
+  if (auto* module = GetEngine().FindModule<AnimatorModule>()) ++module->generation_;
+}
+
 // ---- module -----------------------------------------------------------------------------------
 
 void AnimatorModule::RegisterTypes(TypeRegistry& types) {
@@ -337,6 +345,17 @@ void AnimatorModule::RegisterTypes(TypeRegistry& types) {
   types.AddComponentType<Animator>("Animator")
       .Field("controller", &Animator::controller)
       .Field("speed", &Animator::speed)
+      .Runtime([](const Animator& a) {
+        nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
+        if (const AnimatorController* c = a.controller.get())
+          for (const AnimatorParameter& p : c->parameters) {
+            if (p.type == AnimatorParameterType::Float) parameters[p.name] = a.GetFloat(p.name);
+            else parameters[p.name] = a.GetBool(p.name);
+          }
+        return nlohmann::ordered_json{{"state", a.StateName()},
+                                      {"normalizedTime", std::round(a.NormalizedTime() * 1e4f) / 1e4f},
+                                      {"parameters", std::move(parameters)}};
+      })
       .Operation("SetTrigger", &Animator::SetTriggerOp)
       .Operation("ResetTrigger", &Animator::ResetTriggerOp);
 }

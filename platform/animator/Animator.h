@@ -4,6 +4,7 @@
 // the module that steps the live animators in the animation stage.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -135,6 +136,10 @@ class Animator : public Component {
   // Advances the state machine by `dt` seconds (the module calls it for every live animator).
   void Advance(float dt);
 
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+
  private:
   friend class AnimatorModule;
   void SetTriggerOp(std::string name) { SetTrigger(name); }
@@ -159,6 +164,14 @@ class AnimatorModule : public EngineModule {
  public:
   void RegisterTypes(TypeRegistry& types) override;
   void AnimationStage(Engine& engine, float dt) override;
+
+  // Counts up (from 1) each time an animator becomes live or stops being live, so that readers
+  // that cache which animator applies to them (the drawing's poses) know when to look again.
+  uint64_t Generation() const { return generation_; }
+
+ private:
+  friend class Animator;
+  uint64_t generation_ = 1;
 };
 
 }  // namespace eng

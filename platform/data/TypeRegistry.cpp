@@ -118,6 +118,12 @@ nlohmann::ordered_json TypeRegistry::EncodeFields(const ClassInfo& info, const v
   return out;
 }
 
+nlohmann::ordered_json TypeRegistry::EncodeRuntime(const ClassInfo& info, const void* object) const {
+  for (const ClassInfo* c = &info; c; c = c->base)
+    if (c->encodeRuntime) return c->encodeRuntime(object);
+  return nullptr;
+}
+
 const TypeRegistry::EnumInfo* TypeRegistry::FindEnum(std::type_index type) const {
   auto it = enums_.find(type);
   return it == enums_.end() ? nullptr : &it->second;

@@ -58,6 +58,9 @@ struct ClassInfo {
   std::function<std::shared_ptr<Asset>()> makeAsset;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
+  // The object's running state that no field holds (a body's velocity, an animator's state), for
+  // snapshots; empty when the type has none. `object` as for FieldInfo::encode.
+  std::function<nlohmann::ordered_json(const void* object)> encodeRuntime;
 
   // Own entries first, then the base class's.
   const FieldInfo* FindField(std::string_view n) const;
@@ -114,6 +117,9 @@ class TypeRegistry {
   // Every field of `info` and its bases (bases first), by name, as a file would write them;
   // `object` as for FieldInfo::encode.
   nlohmann::ordered_json EncodeFields(const ClassInfo& info, const void* object, const WriteContext& ctx) const;
+  // The running state of `object` from the nearest of `info` and its bases that registers one,
+  // or null when none does.
+  nlohmann::ordered_json EncodeRuntime(const ClassInfo& info, const void* object) const;
 
  private:
   ClassInfo& Add(ClassInfo::Kind kind, std::string name, std::type_index type);
@@ -171,6 +177,12 @@ class ClassBuilder {
         [get](const void* object, const WriteContext& ctx) -> nlohmann::json {
           return FieldCodec<M>::Encode((ConstTarget(object)->*get)(), ctx);
         }});
+    return *this;
+  }
+
+  // The running state a snapshot shows besides the fields (see ClassInfo::encodeRuntime).
+  ClassBuilder& Runtime(std::function<nlohmann::ordered_json(const C&)> encode) {
+    info_.encodeRuntime = [encode = std::move(encode)](const void* object) { return encode(*ConstTarget(object)); };
     return *this;
   }
 

@@ -90,6 +90,9 @@ void ParticleModule::RegisterTypes(TypeRegistry& types) {
       .Field("size", &ParticleEffect::size)
       .Field("speed", &ParticleEffect::speed)
       .Field("color", &ParticleEffect::color)
+      .Runtime([](const ParticleEffect& p) {
+        return nlohmann::ordered_json{{"playing", p.IsPlaying()}, {"elapsed", std::round(p.Elapsed() * 1e4f) / 1e4f}};
+      })
       .Operation("Play", &ParticleEffect::Play)
       .Operation("Stop", &ParticleEffect::Stop);
 }

@@ -927,6 +927,11 @@ void PhysicsModule::RegisterTypes(TypeRegistry& types) {
       "CollisionDetectionMode", {{"Discrete", 0}, {"Continuous", 1}, {"ContinuousSpeculative", 2}});
   types.AddEnumType<CapsuleAxis>("CapsuleAxis", {{"X", 0}, {"Y", 1}, {"Z", 2}});
   types.AddComponentType<RigidBody>("RigidBody")
+      .Runtime([](const RigidBody& b) {
+        const Vec3 v = b.Velocity(), w = b.AngularVelocity();
+        return nlohmann::ordered_json{{"kinematic", b.IsKinematic()}, {"velocity", {v.x, v.y, v.z}},
+                                      {"angularVelocity", {w.x, w.y, w.z}}};
+      })
       .Field("mass", &RigidBody::mass_)
       .Field("isKinematic", &RigidBody::kinematic_)
       .Field("useGravity", &RigidBody::gravity_)

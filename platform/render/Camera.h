@@ -46,6 +46,9 @@ class Camera : public Component {
   std::optional<Vec3> WorldToScreen(Vec3 world) const;
   std::optional<Vec3> WorldToScreen(Vec3 world, Vec2 screenSize) const;
   // The world point at screen pixel (x, y) and depth z (world units along the forward axis).
+  // Orthographic: pixels map to distinct points on the camera's plane at depth 0; a move right on
+  // the screen is the camera's right axis, a move down (y grows downwards) minus its up axis.
+  // Perspective: every pixel at depth 0 is the camera's position.
   Vec3 ScreenToWorld(Vec3 screen) const;
   Vec3 ScreenToWorld(Vec3 screen, Vec2 screenSize) const;
   // The ray from the camera through a screen pixel (orthographic: parallel to the forward axis).

@@ -1,7 +1,9 @@
 // Mesh renderers join the render module's list while they are live.
 #include "platform/render/MeshRenderer.h"
 
+#include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Entity.h"
 #include "platform/render/RenderModule.h"
 
 namespace eng {
@@ -12,7 +14,24 @@ Color MeshRenderer::DrawColor() const {
   return {color.r * m.r, color.g * m.g, color.b * m.b, color.a * m.a};
 }
 
+const Animator* MeshRenderer::PoseAnimator() const {
+  const AnimatorModule* animators = GetEngine().FindModule<AnimatorModule>();
+  if (!animators) return nullptr;
+  if (poseGeneration_ != animators->Generation()) {
+    poseGeneration_ = animators->Generation();
+    poseAnimator_ = nullptr;
+    for (const Entity* e = &GetEntity(); e; e = e->Parent())
+      if (Animator* a = e->Get<Animator>(); a && a->IsActiveAndEnabled()) {
+        poseAnimator_ = a;
+        break;
+      }
+  }
+  Animator* a = poseAnimator_.Get();
+  return a && a->IsActiveAndEnabled() ? a : nullptr;
+}
+
 void MeshRenderer::OnEnabled() {
+  poseGeneration_ = 0;
   if (auto* module = GetEngine().FindModule<RenderModule>()) module->Add(*this);
 }
 

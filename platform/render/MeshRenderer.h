@@ -3,6 +3,7 @@
 // and on which other components publish named properties.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/core/Component.h"
@@ -10,6 +11,8 @@
 #include "platform/ui/Canvas.h"
 
 namespace eng {
+
+class Animator;
 
 // Unit shapes centred on the entity: Box 1x1x1; Sphere of diameter 1; Capsule and Cylinder of
 // diameter 1 and height 2 along y; Quad a 1x1 square in the x-z plane facing up (+y).
@@ -29,6 +32,10 @@ class MeshRenderer : public Component {
   Material* SharedMaterial() const { return material.get(); }
   // The colour the renderer draws in: its own colour times the material's base colour.
   Color DrawColor() const;
+  // The animator whose pose the renderer is drawn in (Pose.h): the first live one on its entity or
+  // its ancestors, or nullptr. Looked up again only when an animator became live or stopped being
+  // live since the last call (or the renderer was enabled again), not on every frame.
+  const Animator* PoseAnimator() const;
 
  protected:
   void OnEnabled() override;
@@ -37,6 +44,8 @@ class MeshRenderer : public Component {
  private:
   friend class RenderModule;
   int slot_ = -1;  // index in the render module's renderer list
+  mutable Ref<Animator> poseAnimator_;
+  mutable uint64_t poseGeneration_ = 0;  // the animators' generation it was looked up at (0: never)
 };
 
 }  // namespace eng

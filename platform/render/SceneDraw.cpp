@@ -1,6 +1,7 @@
 // Turning the 3D scene into screen triangles: per-object depth sort, back-face culling, flat
 // shading, clipping to the camera's view (near and far planes and a margin around the sides) and
-// projection to pixels.
+// projection to pixels. Meshes are drawn in their animator's pose; playing particle effects as
+// small camera-facing squares.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,7 +9,9 @@
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
+#include "platform/particles/ParticleEffect.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/Pose.h"
 #include "platform/render/RenderModule.h"
 
 namespace eng {
@@ -67,10 +70,20 @@ void ClipToView(const View& v, Polygon& poly) {
   ClipAgainst(other, poly, [&](Vec3 p) { return hy * side(p.z) + p.y; });
 }
 
+void EmitClipped(const View& view, Polygon& poly, Color color, std::vector<DrawVertex>& out) {
+  ClipToView(view, poly);
+  for (int i = 1; i + 1 < poly.count; ++i) {
+    out.push_back({Project(view, poly.points[0]), color});
+    out.push_back({Project(view, poly.points[static_cast<size_t>(i)]), color});
+    out.push_back({Project(view, poly.points[static_cast<size_t>(i + 1)]), color});
+  }
+}
+
 void DrawRenderer(const View& view, const MeshRenderer& renderer, std::vector<DrawVertex>& out) {
   const Transform& t = renderer.GetTransform();
   const Vec3 scale = t.LossyScale();
-  const Mat4 model = Mat4::TRS(t.Position(), t.Rotation(), scale);
+  const Placement placed = PosedPlacement(renderer);
+  const Mat4 model = Mat4::TRS(placed.position, placed.rotation, scale);
   const bool mirrored = scale.x * scale.y * scale.z < 0;  // a mirror turns the corners' order round
   const Color base = renderer.DrawColor();
   for (const MeshTriangle& tri : PrimitiveMesh(renderer.mesh)) {
@@ -88,12 +101,25 @@ void DrawRenderer(const View& view, const MeshRenderer& renderer, std::vector<Dr
     poly.points[1] = view.worldToView.MultiplyPoint(b);
     poly.points[2] = view.worldToView.MultiplyPoint(c);
     poly.count = 3;
-    ClipToView(view, poly);
-    for (int i = 1; i + 1 < poly.count; ++i) {
-      out.push_back({Project(view, poly.points[0]), shaded});
-      out.push_back({Project(view, poly.points[static_cast<size_t>(i)]), shaded});
-      out.push_back({Project(view, poly.points[static_cast<size_t>(i + 1)]), shaded});
-    }
+    EmitClipped(view, poly, shaded, out);
+  }
+}
+
+// A playing effect's particles as small squares facing the camera.
+void DrawParticles(const View& view, const ParticleEffect& effect, std::vector<DrawVertex>& out) {
+  const Vec3 origin = effect.GetTransform().Position();
+  for (int i = 0; i < effect.count; ++i) {
+    const ParticleEffect::ParticleState particle = effect.Particle(i);
+    if (particle.size <= 0) continue;
+    const Vec3 c = view.worldToView.MultiplyPoint(origin + particle.offset);
+    const float h = particle.size * 0.5f;
+    Polygon poly;
+    poly.points[0] = {c.x - h, c.y - h, c.z};
+    poly.points[1] = {c.x - h, c.y + h, c.z};
+    poly.points[2] = {c.x + h, c.y + h, c.z};
+    poly.points[3] = {c.x + h, c.y - h, c.z};
+    poly.count = 4;
+    EmitClipped(view, poly, effect.color, out);
   }
 }
 
@@ -107,19 +133,27 @@ void BuildSceneDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
   const View view{camera, camera->WorldToView(), camera->GetTransform().Position(), camera->GetTransform().Forward(),
                   camera->HalfExtent(screenSize), screenSize};
 
+  // Renderers and playing particle effects (drawOrder 0) sorted together.
   struct Item {
     const MeshRenderer* renderer;
+    const ParticleEffect* effect;
+    int drawOrder;
     float depth;
   };
   std::vector<Item> items;
   items.reserve(module->Renderers().size());
   for (const MeshRenderer* r : module->Renderers())
-    items.push_back({r, view.worldToView.MultiplyPoint(r->GetTransform().Position()).z});
+    items.push_back({r, nullptr, r->drawOrder, view.worldToView.MultiplyPoint(r->GetTransform().Position()).z});
+  for (const ParticleEffect* p : engine.Live<ParticleEffect>())
+    if (p->IsPlaying()) items.push_back({nullptr, p, 0, view.worldToView.MultiplyPoint(p->GetTransform().Position()).z});
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-    if (a.renderer->drawOrder != b.renderer->drawOrder) return a.renderer->drawOrder < b.renderer->drawOrder;
+    if (a.drawOrder != b.drawOrder) return a.drawOrder < b.drawOrder;
     return a.depth > b.depth;
   });
-  for (const Item& item : items) DrawRenderer(view, *item.renderer, out.triangles);
+  for (const Item& item : items) {
+    if (item.renderer) DrawRenderer(view, *item.renderer, out.triangles);
+    else DrawParticles(view, *item.effect, out.triangles);
+  }
 }
 
 void BuildFrame(Engine& engine, Vec2 screenSize, DrawList& out) {

@@ -1,5 +1,6 @@
-// The headless trace: each audio play that started is one line with the clip's name, stamped
-// with the simulated time and frame; detaching stops the lines.
+// The headless trace: each audio play that started is one line with the clip's name, each switch
+// of the live virtual camera one line with the camera's entity name, stamped with the simulated
+// time and frame; detaching stops the lines.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "app/Trace.h"
 #include "platform/audio/Audio.h"
+#include "platform/camera/CameraRig.h"
 #include "platform/core/Engine.h"
 #include "platform/services/ComplianceService.h"
 #include "support/EngineFixture.h"
@@ -45,6 +47,33 @@ TEST_F(TraceTest, EachAudioPlayIsALineWithItsClip) {
     source->Play();
   }
   EXPECT_EQ(Read(out), "{\"t\":0.05,\"frame\":3,\"audio\":\"play\",\"clip\":\"Hit\"}\n");
+  std::fclose(out);
+}
+
+TEST_F(TraceTest, EachSwitchOfTheLiveVirtualCameraIsALineWithItsName) {
+  Start();
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  eng::RecordingComplianceService service;
+  {
+    app::Trace trace(*engine, out);
+    trace.Attach(service);
+    eng::Entity* first = engine->CreateEntity("cvcFirst");
+    first->AddComponent<eng::VirtualCamera>();
+    eng::Entity* second = engine->CreateEntity("cvcSecond");
+    second->AddComponent<eng::VirtualCamera>();
+    second->SetActiveSelf(false);
+    Frames(2);
+    first->SetActiveSelf(false);  // the finish-line hand-over: off with the first, on with the second
+    second->SetActiveSelf(true);
+    Frames(2);
+    trace.Detach();
+    first->SetActiveSelf(true);
+    Frames(1);
+  }
+  EXPECT_EQ(Read(out),
+            "{\"t\":0.0167,\"frame\":1,\"camera\":\"cvcFirst\"}\n"
+            "{\"t\":0.05,\"frame\":3,\"camera\":\"cvcSecond\"}\n");
   std::fclose(out);
 }
 

@@ -1,0 +1,104 @@
+// The camera rig: the last activated virtual camera is live, deactivating the live one falls back
+// to the one activated before it, the main camera takes the live one's placement (follow target
+// plus offset, look-at), and the switch observer hears each switch once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/camera/CameraRig.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Entity.h"
+#include "platform/render/Camera.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+class CameraRigTest : public testing_support::EngineTest {
+ protected:
+  void SetUp() override {
+    Start();
+    rig = &engine->GetModule<eng::CameraRigModule>();
+    rig->SetSwitchObserver([this](const eng::VirtualCamera& v) { switches.push_back(v.GetEntity().Name()); });
+    eng::Entity* cameraEntity = engine->CreateEntity("Main Camera");
+    mainCamera = cameraEntity->AddComponent<eng::Camera>();
+    mainCamera->main = true;
+  }
+  eng::VirtualCamera* Virtual(const std::string& name, eng::Vec3 position) {
+    eng::Entity* e = engine->CreateEntity(name);
+    e->GetTransform().SetPosition(position);
+    return e->AddComponent<eng::VirtualCamera>();
+  }
+  eng::Vec3 MainPosition() const { return mainCamera->GetTransform().Position(); }
+
+  eng::CameraRigModule* rig = nullptr;
+  eng::Camera* mainCamera = nullptr;
+  std::vector<std::string> switches;
+};
+
+TEST_F(CameraRigTest, TheLastActivatedIsLiveAndDeactivatingItFallsBackToThePreviousActiveOne) {
+  eng::VirtualCamera* first = Virtual("cvcFirst", {0, 5, -10});
+  eng::VirtualCamera* second = Virtual("cvcSecond", {3, 8, 20});
+  eng::VirtualCamera* third = Virtual("cvcThird", {-4, 2, 0});
+  third->GetEntity().SetActiveSelf(false);
+  Frames(1);
+  EXPECT_EQ(rig->Live(), second);
+  EXPECT_EQ(MainPosition(), (eng::Vec3{3, 8, 20}));
+
+  // Re-activating the first makes it the newest.
+  first->GetEntity().SetActiveSelf(false);
+  first->GetEntity().SetActiveSelf(true);
+  Frames(1);
+  EXPECT_EQ(rig->Live(), first);
+  EXPECT_EQ(MainPosition(), (eng::Vec3{0, 5, -10}));
+
+  third->GetEntity().SetActiveSelf(true);
+  Frames(1);
+  EXPECT_EQ(rig->Live(), third);
+  // Deactivating the live one falls back to the one activated before it; disabling the component
+  // counts the same as deactivating its entity.
+  third->GetEntity().SetActiveSelf(false);
+  Frames(1);
+  EXPECT_EQ(rig->Live(), first);
+  first->SetEnabled(false);
+  Frames(1);
+  EXPECT_EQ(rig->Live(), second);
+  engine->Destroy(&second->GetEntity());
+  Frames(2);
+  EXPECT_EQ(rig->Live(), nullptr);
+  EXPECT_EQ(MainPosition(), (eng::Vec3{3, 8, 20}));  // the main camera stays where it was
+
+  EXPECT_EQ(switches, (std::vector<std::string>{"cvcSecond", "cvcFirst", "cvcThird", "cvcFirst", "cvcSecond"}));
+}
+
+TEST_F(CameraRigTest, TheMainCameraFollowsItsTargetWithTheOffsetAndLooksAtTheLookAtTarget) {
+  eng::Entity* runner = engine->CreateEntity("Runner");
+  eng::VirtualCamera* chase = Virtual("Chase", {100, 100, 100});
+  chase->follow = runner;
+  chase->offset = {0, 6, -8};
+  chase->lookAt = runner;
+  Frames(1);
+  EXPECT_EQ(MainPosition(), (eng::Vec3{0, 6, -8}));
+  runner->GetTransform().SetPosition({1, 0, 30});
+  Frames(1);
+  EXPECT_EQ(MainPosition(), (eng::Vec3{1, 6, 22}));
+  // Looking at the runner: the runner is in front of the camera, on the screen's centre line.
+  const eng::Vec3 forward = mainCamera->GetTransform().Rotation() * eng::Vec3::Forward();
+  EXPECT_NEAR(eng::Dot(forward, eng::Vec3{0, -6, 8}.Normalized()), 1, 1e-5);
+
+  // A target that is destroyed leaves the virtual camera's own placement.
+  engine->Destroy(runner);
+  Frames(2);
+  EXPECT_EQ(MainPosition(), (eng::Vec3{100, 100, 100}));
+}
+
+TEST_F(CameraRigTest, WithoutAMainCameraTheRigOnlyTracksTheLiveOne) {
+  mainCamera->main = false;
+  mainCamera->GetEntity().SetActiveSelf(false);
+  eng::VirtualCamera* v = Virtual("Only", {1, 2, 3});
+  Frames(2);
+  EXPECT_EQ(rig->Live(), v);
+  EXPECT_EQ(switches, (std::vector<std::string>{"Only"}));
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Particle effects in simulated time: a play lasts its duration, a looping one until stopped;
+// when a play that does not loop ends its stop action leaves the entity, deactivates it or
+// destroys it; play on awake; the burst is the same for the same seed and grows then shrinks.
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Entity.h"
+#include "platform/particles/ParticleEffect.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+using testing_support::FramesIn;
+
+class ParticleEffectTest : public testing_support::EngineTest {
+ protected:
+  void SetUp() override { Start(); }
+  eng::ParticleEffect* Effect(float duration, bool loop, eng::ParticleStopAction action, bool playOnAwake = false) {
+    eng::Entity* e = engine->CreateEntity("Effect");
+    e->SetActiveSelf(false);
+    auto* p = e->AddComponent<eng::ParticleEffect>();
+    p->duration = duration;
+    p->loop = loop;
+    p->stopAction = action;
+    p->playOnAwake = playOnAwake;
+    e->SetActiveSelf(true);
+    return p;
+  }
+};
+
+TEST_F(ParticleEffectTest, APlayEndsAfterItsDurationAndAppliesTheStopAction) {
+  using A = eng::ParticleStopAction;
+  struct Case {
+    A action;
+    bool activeAfter;
+    bool existsAfter;
+  };
+  for (const Case& c : {Case{A::None, true, true}, Case{A::Disable, false, true}, Case{A::Destroy, false, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.action));
+    eng::ParticleEffect* p = Effect(0.5f, false, c.action);
+    const eng::Ref<eng::Entity> entity(&p->GetEntity());
+    EXPECT_FALSE(p->IsPlaying());
+    p->Play();
+    EXPECT_TRUE(p->IsPlaying());
+    Frames(FramesIn(0.5) - 1);
+    EXPECT_TRUE(p->IsPlaying());
+    Frames(2);
+    ASSERT_EQ(static_cast<bool>(entity), c.existsAfter);
+    if (entity) {
+      EXPECT_FALSE(p->IsPlaying());
+      EXPECT_EQ(entity->ActiveInHierarchy(), c.activeAfter);
+    }
+  }
+}
+
+TEST_F(ParticleEffectTest, ALoopingPlayNeverEndsByItselfAndStopAppliesNoStopAction) {
+  eng::ParticleEffect* p = Effect(0.5f, true, eng::ParticleStopAction::Destroy);
+  const eng::Ref<eng::Entity> entity(&p->GetEntity());
+  p->Play();
+  Frames(FramesIn(3.2));
+  ASSERT_TRUE(entity);
+  EXPECT_TRUE(p->IsPlaying());
+  EXPECT_LT(p->Elapsed(), 0.5f);
+  p->Stop();
+  Frames(2);
+  ASSERT_TRUE(entity);
+  EXPECT_FALSE(p->IsPlaying());
+  EXPECT_TRUE(entity->ActiveInHierarchy());
+}
+
+TEST_F(ParticleEffectTest, PlayOnAwakePlaysEachTimeTheEffectIsEnabledAndDisablingStopsIt) {
+  eng::ParticleEffect* p = Effect(1, false, eng::ParticleStopAction::Disable, true);
+  EXPECT_TRUE(p->IsPlaying());
+  Frames(FramesIn(1.0) + 1);
+  EXPECT_FALSE(p->GetEntity().ActiveInHierarchy());  // a pooled effect goes back to its pool
+  p->GetEntity().SetActiveSelf(true);
+  EXPECT_TRUE(p->IsPlaying());
+  p->SetEnabled(false);
+  EXPECT_FALSE(p->IsPlaying());
+  p->Play();  // not active and enabled: nothing plays
+  EXPECT_FALSE(p->IsPlaying());
+}
+
+TEST_F(ParticleEffectTest, TheBurstSpreadsOutThenShrinksAndIsTheSameForTheSameSeed) {
+  auto burst = [&](uint64_t seed) {
+    engine->Rng().Seed(seed);
+    eng::ParticleEffect* p = Effect(1, false, eng::ParticleStopAction::None);
+    p->Play();
+    Frames(FramesIn(0.5));
+    std::vector<float> values;
+    for (int i = 0; i < p->count; ++i) {
+      const auto s = p->Particle(i);
+      EXPECT_GT(s.offset.y, 0);  // the burst goes up and out
+      EXPECT_GT(s.size, 0);
+      EXPECT_LT(s.size, p->size);
+      values.insert(values.end(), {s.offset.x, s.offset.y, s.offset.z, s.size});
+    }
+    EXPECT_EQ(p->Particle(p->count).size, 0);  // out of range: nothing
+    engine->Destroy(&p->GetEntity());
+    return values;
+  };
+  EXPECT_EQ(burst(7), burst(7));
+  EXPECT_NE(burst(7), burst(8));
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The drawing of animator states and particles: a renderer takes the pose of the nearest live
+// animator on its entity or above (run bobs, fly tilts, dance spins, idle and no animator stay
+// put), an animator added or disabled later is noticed, and a playing effect draws its burst.
+#include <gtest/gtest.h>
+
+#include "platform/animator/Animator.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Entity.h"
+#include "platform/particles/ParticleEffect.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Pose.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+using eng::AnimatorPose;
+using eng::Vec3;
+
+class PoseTest : public testing_support::EngineTest {
+ protected:
+  void SetUp() override { Start(); }
+  // One state per pose, entered with Play; clips last one second.
+  std::shared_ptr<eng::AnimatorController> Poses() {
+    auto c = std::make_shared<eng::AnimatorController>();
+    const char* names[] = {"Idle", "Run", "Fly", "Dance", "Attack"};
+    for (int i = 0; i < 5; ++i) c->states.push_back({names[i], 1, true, static_cast<AnimatorPose>(i), "", {}});
+    return c;
+  }
+  float Angle(const eng::Quat& a, const eng::Quat& b) {
+    const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    return 2 * std::acos(std::min(1.0f, d)) * 57.29578f;
+  }
+};
+
+TEST_F(PoseTest, AMeshIsDrawnInThePoseOfTheNearestLiveAnimatorAboveIt) {
+  eng::Entity* soldier = engine->CreateEntity("Soldier");
+  soldier->GetTransform().SetPosition({2, 0, 5});
+  eng::Entity* body = engine->CreateEntity("Body", soldier);
+  auto* mesh = body->AddComponent<eng::MeshRenderer>();
+  Frames(1);
+  auto unposed = [&] {
+    const eng::Placement p = eng::PosedPlacement(*mesh);
+    return p.position == body->GetTransform().Position() && Angle(p.rotation, body->GetTransform().Rotation()) < 1e-3f;
+  };
+  EXPECT_TRUE(unposed());  // no animator
+
+  auto* animator = soldier->AddComponent<eng::Animator>();  // added later: noticed
+  animator->controller = Poses();
+  struct Case {
+    const char* state;
+    bool moved;
+    float minAngle;
+  };
+  const Case cases[] = {{"Idle", false, 0}, {"Run", true, 0}, {"Fly", false, 45}, {"Dance", false, 45}, {"Attack", false, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    ASSERT_TRUE(animator->Play(c.state));
+    Frames(testing_support::FramesIn(0.3));  // a quarter-way pose differs clearly from the start
+    const eng::Placement p = eng::PosedPlacement(*mesh);
+    EXPECT_EQ(p.position.y > body->GetTransform().Position().y + 0.05f, c.moved);
+    EXPECT_NEAR(p.position.x, 2, 1e-5);
+    EXPECT_GE(Angle(p.rotation, body->GetTransform().Rotation()), c.minAngle);
+    if (c.minAngle == 0) {
+      EXPECT_LT(Angle(p.rotation, body->GetTransform().Rotation()), 1e-2f);
+    }
+  }
+  // The transform itself is never moved by a pose.
+  EXPECT_EQ(body->GetTransform().Position(), (Vec3{2, 0, 5}));
+
+  animator->SetEnabled(false);
+  EXPECT_TRUE(unposed());
+  // An animator on the mesh's own entity is nearer than the one above it.
+  animator->SetEnabled(true);
+  auto* own = body->AddComponent<eng::Animator>();
+  own->controller = Poses();
+  EXPECT_EQ(mesh->PoseAnimator(), own);
+}
+
+TEST_F(PoseTest, APlayingEffectDrawsItsParticlesAndAStoppedOneDrawsNothing) {
+  auto* camera = engine->CreateEntity("Camera")->AddComponent<eng::Camera>();
+  camera->main = true;
+  eng::Entity* e = engine->CreateEntity("Burst");
+  e->GetTransform().SetPosition({0, 0, 10});
+  auto* effect = e->AddComponent<eng::ParticleEffect>();
+  effect->count = 10;
+  Frames(5);
+  eng::DrawList list;
+  eng::BuildSceneDraw(*engine, {540, 960}, list);
+  EXPECT_EQ(list.triangles.size(), 10u * 2 * 3);  // two triangles per particle
+  for (const eng::DrawVertex& v : list.triangles) EXPECT_EQ(v.color, effect->color);
+  effect->Stop();
+  list = {};
+  eng::BuildSceneDraw(*engine, {540, 960}, list);
+  EXPECT_TRUE(list.triangles.empty());
+}
+
+}  // namespace
