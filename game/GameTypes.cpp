@@ -15,6 +15,11 @@
 #include "game/pooling/PoolingSystem.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
+#include "game/ui/CoinWorldToUIConverter.h"
+#include "game/ui/LevelPanel.h"
+#include "game/ui/MainPanel.h"
+#include "game/ui/RewardPanels.h"
+#include "game/ui/UIPanelBase.h"
 #include "game/util/GameAnalyticsInitialize.h"
 #include "game/util/TransformProvider.h"
 #include "platform/data/TypeRegistry.h"
@@ -39,6 +44,17 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   SoundMagr::Register(types);
   types.AddComponentType<GameAnalyticsInitialize>("GameAnalyticsInitialize");
   RegisterCrowdTypes(types);
+  UIPanelBase::Register(types);
+  UISceneCanvasManager::Register(types);
+  LevelPanel::Register(types);
+  MainPanel::Register(types);
+  TutorialPanel::Register(types);
+  CoinWorldToUIConverter::Register(types);
+  HoverAnimation::Register(types);
+  RotationAnimation::Register(types);
+  ChooseBoxFormSrc::Register(types);
+  OpenBoxFormSrc::Register(types);
+  ShowAdSrc::Register(types);
 }
 
 }  // namespace game
