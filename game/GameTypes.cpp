@@ -15,6 +15,7 @@
 #include "game/pooling/PoolingSystem.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
+#include "game/track/TrackTypes.h"
 #include "game/ui/CoinWorldToUIConverter.h"
 #include "game/ui/LevelPanel.h"
 #include "game/ui/MainPanel.h"
@@ -44,6 +45,7 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   SoundMagr::Register(types);
   types.AddComponentType<GameAnalyticsInitialize>("GameAnalyticsInitialize");
   RegisterCrowdTypes(types);
+  RegisterTrackTypes(types);
   UIPanelBase::Register(types);
   UISceneCanvasManager::Register(types);
   LevelPanel::Register(types);
