@@ -106,9 +106,9 @@ void BossCharacter::OnFrame() {
   ++fightFrames_;
   health -= kDrainPerFrame;
   if (eng::Image* bar = healthBar.Get()) bar->SetFillAmount(health / kFullHealth);
-  sinceReport_ += GetEngine().DeltaTime();
-  if (sinceReport_ >= 1) {
-    sinceReport_ -= 1;
+  fightSeconds_ += GetEngine().DeltaTime();
+  if (fightSeconds_ >= nextReport_ - kReportSlack) {
+    nextReport_ += 1;
     if (HealthObserver()) HealthObserver()(*this, health);
   }
   if (health <= 0) {

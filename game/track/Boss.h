@@ -75,7 +75,9 @@ class BossCharacter : public eng::Component {
   bool readyToAttack = false;
   eng::Ref<eng::Animator> _animator;
   int fightFrames_ = 0;
-  float sinceReport_ = 0;
+  static constexpr double kReportSlack = 1e-4;  // frame times that add up to a second by rounding
+  double fightSeconds_ = 0;
+  double nextReport_ = 1;
 };
 
 class EndGameConfettiController : public eng::Component {
