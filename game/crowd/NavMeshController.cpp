@@ -41,8 +41,11 @@ void NavMeshController::FightAnimation(bool value) {
 void NavMeshController::OnEnabled() {
   if (eng::RigidBody* body = GetEntity().Get<eng::RigidBody>()) body->SetKinematic(true);
   eng::NavAgent* agent = FindAgent();
-  if (agent) agent->SetEnabled(true);
-  if (eng::Entity* t = FindTarget(); t && agent && FindAnimator()) agent->SetDestination(t->GetTransform().Position());
+  eng::Entity* t = FindTarget();
+  if (agent && t && FindAnimator()) {
+    agent->SetEnabled(true);
+    agent->SetDestination(t->GetTransform().Position());
+  }
   if (!listening_)
     if (GameManager* gm = GameManager::Instance()) {
       gm->OnStageSuccess.AddListener(this, &NavMeshController::FreezeCrowdRoot);
