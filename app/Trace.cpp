@@ -8,6 +8,8 @@
 
 #include "game/core/Event.h"
 #include "game/crowd/PlayerSoldier.h"
+#include "game/track/Boss.h"
+#include "game/track/Wall.h"
 #include "platform/audio/Audio.h"
 #include "platform/camera/CameraRig.h"
 #include "platform/core/Engine.h"
@@ -32,10 +34,8 @@ nlohmann::ordered_json ArgsJson(std::span<const game::TraceArg> args) {
   return out;
 }
 // "Scene/entity/path" of a collider's entity.
-std::string ScenePath(const eng::Collider& c) {
-  const eng::Entity& e = c.GetEntity();
-  return (e.GetScene() ? e.GetScene()->Name() : std::string()) + e.Path();
-}
+std::string ScenePath(const eng::Entity& e) { return (e.GetScene() ? e.GetScene()->Name() : std::string()) + e.Path(); }
+std::string ScenePath(const eng::Collider& c) { return ScenePath(c.GetEntity()); }
 }  // namespace
 
 Trace::~Trace() { Detach(); }
@@ -68,6 +68,9 @@ void Trace::Attach(eng::RecordingComplianceService& service) {
   engine_.GetModule<eng::AudioModule>().SetPlayObserver([this](const eng::AudioSource& source) {
     Write({{"audio", "play"}, {"clip", source.clip ? source.clip->Name() : ""}});
   });
+  game::Wall::SetHpObserver([this](const game::Wall& wall, int hp) { Write({{"wall", ScenePath(wall.GetEntity())}, {"hp", hp}}); });
+  game::BossCharacter::SetHealthObserver(
+      [this](const game::BossCharacter&, float health) { Write({{"boss", "health"}, {"value", health}}); });
   engine_.GetModule<eng::CameraRigModule>().SetSwitchObserver(
       [this](const eng::VirtualCamera& camera) { Write({{"camera", camera.GetEntity().Name()}}); });
   game::PlayerSoldier::SetCountObserver([this](int count) { Write({{"crowd", count}}); });
@@ -96,6 +99,8 @@ void Trace::Detach() {
   if (!attached_) return;
   attached_ = false;
   game::PlayerSoldier::SetCountObserver(nullptr);
+  game::Wall::SetHpObserver(nullptr);
+  game::BossCharacter::SetHealthObserver(nullptr);
   game::SetEventTraceHook(nullptr);
   eng::Log::RemoveListener(logListener_);
   engine_.SetSceneObserver(nullptr);

@@ -1,7 +1,8 @@
 // The machine-readable trace of a headless run: one JSON object per line on standard output for
 // every event raised, log line, scene loaded or unloaded, service request, audio play, switch of
-// the live virtual camera, change of the crowd's soldier count and (when asked for) physics
-// contact, each stamped with the simulated time and the frame number.
+// the live virtual camera, change of the crowd's soldier count, change of a wall's hit points, the
+// boss's health once a second of its fight and (when asked for) physics contact, each stamped
+// with the simulated time and the frame number.
 #pragma once
 
 #include <cstdio>

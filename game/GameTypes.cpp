@@ -15,6 +15,7 @@
 #include "game/pooling/PoolingSystem.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
+#include "game/track/TrackTypes.h"
 #include "game/ui/CoinWorldToUIConverter.h"
 #include "game/ui/LevelPanel.h"
 #include "game/ui/MainPanel.h"
@@ -56,6 +57,7 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   OpenBoxFormSrc::Register(types);
   ShowAdSrc::Register(types);
   RegisterCrowdTypes(types);
+  RegisterTrackTypes(types);  // after the crowd: its encounters derive from the crowd's target types
   ShopRow::Register(types);
   ShopPanel::Register(types);
 }

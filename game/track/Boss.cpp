@@ -1,0 +1,196 @@
+// The finish line, the boss fight and the confetti.
+#include "game/track/Boss.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "game/audio/SoundMagr.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/Managers.h"
+#include "game/crowd/PlayerMovement.h"
+#include "game/crowd/Soldier.h"
+#include "game/pooling/PoolingSystem.h"
+#include "platform/animator/Animator.h"
+#include "platform/core/Engine.h"
+#include "platform/data/TypeRegistry.h"
+#include "platform/particles/ParticleEffect.h"
+#include "platform/physics/PhysicsModule.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/Canvas.h"
+
+namespace game {
+
+namespace {
+const eng::Vec3 kSplatOffset{0, 0.1f, 0};
+constexpr int kHitSound = 1;
+
+std::function<void(const BossCharacter&, float)>& HealthObserver() {
+  static std::function<void(const BossCharacter&, float)> observer;
+  return observer;
+}
+
+bool Gone(const eng::Entity* e) {
+  for (const eng::Entity* p = e; p; p = p->Parent())
+    if (p->IsDestroyPending() || p->IsDying()) return true;
+  return e == nullptr;
+}
+
+// The first PlayerMovement in the loaded scenes, inactive entities included.
+PlayerMovement* FindCrowdRoot(const eng::Engine& engine) {
+  for (int i = 0; i < engine.LoadedSceneCount(); ++i)
+    for (const auto& root : engine.LoadedSceneAt(i)->Roots())
+      if (PlayerMovement* m = root->FindInDescendants<PlayerMovement>(true)) return m;
+  return nullptr;
+}
+
+void Splat(const eng::Entity& at) {
+  if (PoolingSystem* pool = PoolingSystem::Instance())
+    pool->InstantiateAPS("OrangeExplosionSplat", at.GetTransform().LocalPosition() + kSplatOffset);
+}
+}  // namespace
+
+// ---- finish line
+
+void Finishline::TriggerEnter(eng::Entity&) {
+  if (hasCollied) return;
+  hasCollied = true;  // set first: a contact delivered while OnFinish runs raises nothing
+  EventManager::OnFinish.Raise();
+}
+
+// ---- boss
+
+void BossCharacter::SetHealthObserver(std::function<void(const BossCharacter&, float)> observer) {
+  HealthObserver() = std::move(observer);
+}
+
+void BossCharacter::OnCreated() { _animator = GetEntity().Get<eng::Animator>(); }
+
+void BossCharacter::OnEnabled() { EventManager::OnFinish.AddListener(this, &BossCharacter::InitiateAttack); }
+
+void BossCharacter::OnDisabled() { EventManager::OnFinish.RemoveListener(this, &BossCharacter::InitiateAttack); }
+
+void BossCharacter::SetAttack(bool value) {
+  if (eng::Animator* a = _animator.Get()) a->SetBool("Attack", value);
+}
+
+void BossCharacter::InitiateAttack() {
+  for (Soldier* s : GetEngine().FindAllOfType<Soldier>()) {
+    eng::Entity* e = &s->GetEntity();
+    if (std::none_of(allTargets.begin(), allTargets.end(), [e](const eng::Ref<eng::Entity>& t) { return t.Get() == e; }))
+      allTargets.emplace_back(e);
+  }
+  RunLater(kFightDelay, [this] { StartFight(); });
+}
+
+eng::Entity* BossCharacter::GetClosestEnemy(std::vector<eng::Ref<eng::Entity>>& enemies) {
+  std::erase_if(enemies, [](const eng::Ref<eng::Entity>& t) { return Gone(t.Get()); });
+  const eng::Vec3 at = GetTransform().Position();
+  eng::Entity* best = nullptr;
+  float bestDistance = std::numeric_limits<float>::infinity();
+  for (const auto& t : enemies) {
+    const float d = eng::Distance(at, t->GetTransform().Position());
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = t.Get();
+    }
+  }
+  return best;
+}
+
+void BossCharacter::OnFrame() {
+  if (!readyToAttack) {
+    SetAttack(false);
+    return;
+  }
+  ++fightFrames_;
+  health -= kDrainPerFrame;
+  if (eng::Image* bar = healthBar.Get()) bar->SetFillAmount(health / kFullHealth);
+  fightSeconds_ += GetEngine().DeltaTime();
+  if (fightSeconds_ >= nextReport_ - kReportSlack) {
+    nextReport_ += 1;
+    if (HealthObserver()) HealthObserver()(*this, health);
+  }
+  if (health <= 0) {
+    EventManager::OnLevelComplete.Raise();
+    if (eng::Animator* a = _animator.Get()) a->SetBool("Dead", true);
+    if (GameManager* gm = GameManager::Instance()) gm->CompleteStage(true);
+    SetEnabled(false);
+  }
+  currentTarget = GetClosestEnemy(allTargets);
+  if (!currentTarget) CrowdDefeated();
+  if (eng::Entity* target = currentTarget.Get();
+      target && eng::Distance(GetTransform().Position(), target->GetTransform().Position()) <= kReach)
+    SetAttack(true);
+}
+
+void BossCharacter::CrowdDefeated() {
+  PlayerMovement* root = FindCrowdRoot(GetEngine());
+  if (root) {
+    currentTarget = &root->GetEntity();
+    Splat(root->GetEntity());
+    root->GetEntity().SetActiveSelf(false);
+    const auto& animators = root->Animator();
+    if (!animators.empty())
+      if (eng::Animator* a = animators.front().Get()) a->SetBool("Idle", true);
+  }
+  if (GameManager* gm = GameManager::Instance()) gm->CompleteStage(false);
+  SetAttack(false);
+  readyToAttack = false;
+}
+
+void BossCharacter::SetRotationNextSoldier() {
+  eng::Entity* target = currentTarget.Get();
+  if (!target) return;
+  eng::Tweens(GetEngine()).LookAt(GetEntity(), target->GetTransform().Position(), kTurnSeconds, eng::Vec3::Up());
+}
+
+void BossCharacter::ExplodeSoldiers() {
+  eng::Engine& engine = GetEngine();
+  const eng::Vec3 centre = GetTransform().Position() + GetTransform().Forward();
+  std::vector<const eng::Entity*> smashed;
+  for (eng::Collider* c : engine.GetModule<eng::PhysicsModule>().OverlapSphere(centre, kSmashRadius)) {
+    eng::Entity& e = c->GetEntity();
+    if (!e.Get<Soldier>() || Gone(&e) || std::find(smashed.begin(), smashed.end(), &e) != smashed.end()) continue;
+    smashed.push_back(&e);
+    std::erase_if(allTargets, [&e](const eng::Ref<eng::Entity>& t) { return t.Get() == &e; });
+    Splat(e);
+    engine.Destroy(&e);
+    SoundMagr::PlayOnInstance(kHitSound);
+  }
+}
+
+// ---- confetti
+
+void EndGameConfettiController::OnEnabled() {
+  if (!ManagerRootPresent()) return;
+  if (GameManager* gm = GameManager::Instance()) gm->OnStageSuccess.AddListener(this, &EndGameConfettiController::Play);
+}
+
+void EndGameConfettiController::OnDisabled() {
+  if (!ManagerRootPresent()) return;
+  if (GameManager* gm = GameManager::Instance()) gm->OnStageSuccess.RemoveListener(this, &EndGameConfettiController::Play);
+}
+
+void EndGameConfettiController::Play() {
+  if (eng::ParticleEffect* effect = GetEntity().Get<eng::ParticleEffect>()) effect->Play();
+}
+
+// ---- registration
+
+void Finishline::Register(eng::TypeRegistry& types) { types.AddComponentType<Finishline>("Finishline"); }
+
+void BossCharacter::Register(eng::TypeRegistry& types) {
+  types.AddComponentType<BossCharacter>("BossCharacter")
+      .Field("health", &BossCharacter::health)
+      .Field("healthBar", &BossCharacter::healthBar)
+      .Field("allTargets", &BossCharacter::allTargets)
+      .Operation("SetRotationNextSoldier", &BossCharacter::SetRotationNextSoldier)
+      .Operation("ExplodeSoldiers", &BossCharacter::ExplodeSoldiers);
+}
+
+void EndGameConfettiController::Register(eng::TypeRegistry& types) {
+  types.AddComponentType<EndGameConfettiController>("EndGameConfettiController");
+}
+
+}  // namespace game

@@ -1,0 +1,138 @@
+// Walls, their hits, bursts and the stage failure, and their layout.
+#include "game/track/Wall.h"
+
+#include <string>
+
+#include "game/audio/SoundMagr.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameManager.h"
+#include "game/pooling/PoolingSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/data/TypeRegistry.h"
+#include "platform/physics/Bodies.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/services/Log.h"
+#include "platform/ui/Canvas.h"
+
+namespace game {
+
+namespace {
+const eng::Vec3 kBurstOffset{0, 1, 0};
+constexpr float kPieceForce = 300;
+constexpr float kPieceRadius = 2;
+constexpr int kHitSound = 1;
+
+std::function<void(const Wall&, int)>& HpObserver() {
+  static std::function<void(const Wall&, int)> observer;
+  return observer;
+}
+
+template <class T>
+std::vector<eng::Ref<T>> Refs(const std::vector<T*>& all) {
+  return {all.begin(), all.end()};
+}
+}  // namespace
+
+void Wall::SetHpObserver(std::function<void(const Wall&, int)> observer) { HpObserver() = std::move(observer); }
+
+void Wall::ReportHp() {
+  if (HpObserver()) HpObserver()(*this, wallHp);
+}
+
+void Wall::OnCreated() {
+  eng::Entity& e = GetEntity();
+  _colliders = Refs(e.FindAllInDescendants<eng::BoxCollider>(true));
+  renderer = Refs(e.FindAllInDescendants<eng::MeshRenderer>(false));
+  pieces = Refs(e.FindAllInDescendants<eng::RigidBody>(true));
+  _playerSoldier = PlayerSoldier::Instance();
+  Init();
+}
+
+void Wall::Init() {
+  wallHp = isObstacle ? 1 : GetEngine().Rng().Range(kHpMin, kHpMax + 1);
+  wallHpText = GetEntity().FindInDescendants<eng::Label>(false);
+  ShowHp();
+  ReportHp();
+}
+
+void Wall::ShowHp() {
+  if (eng::Label* label = wallHpText.Get()) label->text = std::to_string(wallHp < 0 ? 0 : wallHp);
+}
+
+void Wall::TriggerEnter(eng::Entity&) {
+  if (hasCollided) return;
+  hasCollided = true;
+  EventManager::OnWallEventInitiate.Raise();
+  if (!_playerSoldier) _playerSoldier = PlayerSoldier::Instance();
+  if (PlayerSoldier* crowd = _playerSoldier.Get()) crowd->SendSoldiersToWall(this);
+}
+
+void Wall::TakeDamage() {
+  SoundMagr::PlayOnInstance(kHitSound);
+  const bool standing = wallHp > 0;
+  --wallHp;
+  ShowHp();
+  ReportHp();
+  if (standing && wallHp <= 0) Explode();
+}
+
+void Wall::Explode() {
+  if (exploded_) return;
+  exploded_ = true;
+  DisableColliders();
+  if (eng::Label* label = wallHpText.Get()) label->SetEnabled(false);
+  const eng::Vec3 at = GetTransform().Position();
+  if (PoolingSystem* pool = PoolingSystem::Instance()) pool->InstantiateAPS("WallExplosion", at + kBurstOffset);
+  for (auto& r : renderer)
+    if (eng::MeshRenderer* m = r.Get()) m->SetEnabled(false);
+  if (eng::Entity* piecesRoot = pieceObject.Get()) piecesRoot->SetActiveSelf(true);
+  for (auto& p : pieces) {
+    if (eng::RigidBody* body = p.Get()) {
+      body->SetKinematic(false);
+      body->AddExplosionForce(kPieceForce, at, kPieceRadius, 0, eng::ForceMode::Force);
+    }
+  }
+}
+
+void Wall::DisableColliders() {
+  for (auto& c : _colliders)
+    if (eng::BoxCollider* box = c.Get()) box->SetEnabled(false);
+}
+
+void Wall::CollisionEnter(eng::Entity&) {
+  if (!_playerSoldier) _playerSoldier = PlayerSoldier::Instance();
+  PlayerSoldier* crowd = _playerSoldier.Get();
+  if (!crowd || crowd->SoldierCount() >= wallHp) return;
+  if (GameManager* gm = GameManager::Instance()) gm->CompleteStage(false);
+  eng::Log::Info(kWallTooStrongLine);
+  SoundMagr::PlayOnInstance(kHitSound);
+}
+
+void WallManager::InitiateWalls() {
+  Shuffle(environmentTemplates);
+  eng::Engine& engine = GetEngine();
+  for (const auto& tmpl : environmentTemplates) {
+    if (tmpl) {
+      const float y = tmpl->Prototype().GetTransform().LocalPosition().y;
+      if (eng::Entity* section = engine.Instantiate(*tmpl, nullptr, {.scene = GetEntity().GetScene()})) {
+        section->GetTransform().SetPosition({0, y, currentZ});
+        section->GetTransform().SetRotation(eng::Quat::Identity());
+      }
+    }
+    currentZ += distanceBetweenWalls;
+  }
+}
+
+void Wall::Register(eng::TypeRegistry& types) {
+  types.AddComponentType<Wall>("Wall")
+      .Base<WallTarget>()
+      .Field("isObstacle", &Wall::isObstacle)
+      .Field("pieceObject", &Wall::pieceObject)
+      .Operation("TakeDamage", &Wall::TakeDamage);
+}
+
+void WallManager::Register(eng::TypeRegistry& types) {
+  types.AddComponentType<WallManager>("WallManager").Field("environmentTemplates", &WallManager::environmentTemplates);
+}
+
+}  // namespace game

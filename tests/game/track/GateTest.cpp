@@ -1,0 +1,195 @@
+// Gates: the labels and amounts of blue and red gates, firing once per gate however many contacts
+// arrive, weapon gates, the burst effects, gates without a crowd or label, and the placement.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "game/track/Gate.h"
+#include "tests/game/track/TrackTestSupport.h"
+
+namespace track_test {
+namespace {
+
+class GateTest : public TrackTest {};
+
+TEST_F(GateTest, BlueGatesReadPlusFiveToPlusFourteenAndAddThatManySoldiersOnceHoweverManyContactsArrive) {
+  MakeCrowd(40, 2);
+  std::set<std::string> seen;
+  for (int round = 0; round < 60; ++round) {
+    game::BlueGate* gate = MakeLabelled<game::BlueGate>("Blue", {0, 0, 10});
+    Frames(1);
+    const int n = gate->AmountToOperate();
+    ASSERT_GE(n, 5);
+    ASSERT_LE(n, 14);
+    EXPECT_EQ(gate->GateText()->text, "+" + std::to_string(n));
+    seen.insert(gate->GateText()->text);
+    const int before = crowd->SoldierCount();
+    eng::Entity& other = crowd->GetEntity();
+    for (int i = 0; i < 3; ++i) gate->TriggerEnter(other);
+    EXPECT_EQ(crowd->SoldierCount(), before + n);
+    Frames(1);
+    EXPECT_EQ(engine->FindFirstOfType<game::BlueGate>(), nullptr) << "the gate removes itself";
+    crowd->RemoveSoldier(1000);
+    crowd->InstantiateSoldiers(2);
+  }
+  EXPECT_EQ(seen.size(), 10u) << "every label from +5 to +14 shows up";
+}
+
+TEST_F(GateTest, RedGatesReadMinusOneToMinusFiveAndEmptyASmallerCrowdWithoutEndingTheStage) {
+  MakeCrowd(40, 20);
+  StartStage();
+  testing_support::EventRecorder events;
+  std::set<std::string> seen;
+  for (int round = 0; round < 40; ++round) {
+    game::RedGate* gate = MakeLabelled<game::RedGate>("Red", {0, 0, 10});
+    Frames(1);
+    const int n = gate->AmountToOperate();
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, 5);
+    EXPECT_EQ(gate->GateText()->text, "-" + std::to_string(n));
+    seen.insert(gate->GateText()->text);
+    if (round == 0) {
+      crowd->RemoveSoldier(1000);
+      crowd->InstantiateSoldiers(n);  // exactly n soldiers: the gate empties the crowd
+      gate->TriggerEnter(crowd->GetEntity());
+      gate->TriggerEnter(crowd->GetEntity());
+      EXPECT_EQ(crowd->SoldierCount(), 0);
+    } else {
+      crowd->RemoveSoldier(1000);
+      crowd->InstantiateSoldiers(10);
+      gate->TriggerEnter(crowd->GetEntity());
+      EXPECT_EQ(crowd->SoldierCount(), 10 - n);
+    }
+    Frames(1);
+  }
+  EXPECT_EQ(seen.size(), 5u);
+  EXPECT_EQ(events.Count("GameManager.OnStageFail"), 0);
+}
+
+TEST_F(GateTest, TheBurstShowsOneAndAHalfAboveBlueAndRedGatesAndWeaponGatesHaveNone) {
+  MakeCrowd(40, 10);
+  game::BlueGate* blue = MakeLabelled<game::BlueGate>("Blue", {-2, 0, 10});
+  game::RedGate* red = MakeLabelled<game::RedGate>("Red", {2, 0, 20});
+  game::WeaponGate* weapon = MakeLabelled<game::WeaponGate>("Weapon", {0, 0, 30});
+  Frames(1);
+  blue->TriggerEnter(crowd->GetEntity());
+  red->TriggerEnter(crowd->GetEntity());
+  weapon->TriggerEnter(crowd->GetEntity());
+  ASSERT_EQ(EffectsOut("BlueGateExplosion").size(), 1u);
+  ASSERT_EQ(EffectsOut("RedGateExplosion").size(), 1u);
+  EXPECT_TRUE(eng::ApproxEqual(EffectsOut("BlueGateExplosion")[0], Vec3{-2, 1.5f, 10}));
+  EXPECT_TRUE(eng::ApproxEqual(EffectsOut("RedGateExplosion")[0], Vec3{2, 1.5f, 20}));
+  EXPECT_EQ(weapon->GateText()->text, "template") << "a weapon gate keeps its template's label";
+}
+
+TEST_F(GateTest, AWeaponGateArmsTheCrowdWithItsWeaponOnceEvenWhenSeveralContactsBeginInItsFrame) {
+  struct Case {
+    int weaponIndex;
+    bool axe, sword;
+  };
+  for (const Case& c : {Case{0, true, false}, Case{1, false, true}}) {
+    SCOPED_TRACE(c.weaponIndex);
+    MakeCrowd(10, 3);
+    crowd->axe = engine->CreateEntity("Axe", &crowd->GetEntity());
+    crowd->sword = engine->CreateEntity("Sword", &crowd->GetEntity());
+    crowd->axe->SetActiveSelf(false);
+    crowd->sword->SetActiveSelf(false);
+    game::WeaponGate* gate = MakeLabelled<game::WeaponGate>("Weapon", {0, 0, 10});
+    gate->weaponIndex = c.weaponIndex;
+    Frames(1);
+    gate->TriggerEnter(crowd->GetEntity());
+    EXPECT_TRUE(gate->HasCollided());
+    EXPECT_EQ(crowd->axe->ActiveSelf(), c.axe);
+    EXPECT_EQ(crowd->sword->ActiveSelf(), c.sword);
+    crowd->axe->SetActiveSelf(false);
+    crowd->sword->SetActiveSelf(false);
+    gate->TriggerEnter(crowd->GetEntity());  // a second contact in the same frame does nothing
+    EXPECT_FALSE(crowd->axe->ActiveSelf());
+    EXPECT_FALSE(crowd->sword->ActiveSelf());
+    Frames(1);
+    engine->Destroy(&crowd->GetEntity());
+    Frames(1);
+  }
+}
+
+TEST_F(GateTest, AGateWithoutACrowdOrWithoutALabelStillShowsWhatItCanAndFiresHarmlessly) {
+  game::BlueGate* noCrowd = MakeLabelled<game::BlueGate>("Blue", {0, 0, 10});
+  game::RedGate* noLabel = MakeLabelled<game::RedGate>("Red", {0, 0, 20}, false);
+  Frames(1);
+  EXPECT_EQ(noCrowd->GateText()->text, "+" + std::to_string(noCrowd->AmountToOperate()));
+  EXPECT_EQ(noLabel->GateText(), nullptr);
+  noCrowd->TriggerEnter(noCrowd->GetEntity());
+  noLabel->TriggerEnter(noLabel->GetEntity());
+  Frames(1);
+  EXPECT_EQ(engine->FindFirstOfType<game::Gate>(), nullptr);
+  EXPECT_TRUE(log.Errors().empty());
+}
+
+class GateManagerTest : public TrackTest {
+ protected:
+  void SetUp() override {
+    TrackTest::SetUp();
+    data.Write("templates/G.json", R"({"entity": {"name": "G", "position": [0, 0.25, 0], "components": [{"type": "BlueGate"}]}})");
+  }
+  game::GateManager* MakeManager(float count, bool withTemplates = true) {
+    eng::Entity* e = engine->CreateEntity("Gates");
+    e->SetActiveSelf(false);
+    auto* m = e->AddComponent<game::GateManager>();
+    m->amountOfGates = count;
+    m->distanceBetweenGates = 10;
+    m->leftXPosition = -2;
+    m->rightXPosition = 2;
+    m->doubleXPosition = 0;
+    if (withTemplates) m->blueGate = m->redGate = m->doubleGate = Load("G");
+    e->SetActiveSelf(true);  // creation places the gates
+    return m;
+  }
+  std::vector<eng::Entity*> Placed() const {
+    std::vector<eng::Entity*> out;
+    for (auto* g : engine->FindAllOfType<game::BlueGate>()) out.push_back(&g->GetEntity());
+    return out;
+  }
+};
+
+TEST_F(GateManagerTest, GateCountsAreRoundedUpAndCappedAndNothingOrNotANumberPlacesNone) {
+  struct Case {
+    float count;
+    int placed;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (const Case& c : {Case{0, 0}, Case{-3, 0}, Case{nan, 0}, Case{-inf, 0}, Case{1, 1}, Case{2.5f, 3},
+                        Case{1e9f, game::GateManager::kMaxGates}, Case{inf, game::GateManager::kMaxGates}}) {
+    SCOPED_TRACE(c.count);
+    EXPECT_EQ(game::GateManager::GateCount(c.count), c.placed);
+  }
+  MakeManager(inf);
+  EXPECT_EQ(static_cast<int>(Placed().size()), game::GateManager::kMaxGates);
+}
+
+TEST_F(GateManagerTest, ThreeGatesStandAtThirteenAndOneAndTwoSpacingsOnInTheManagersOwnScene) {
+  game::GateManager* m = MakeManager(3);
+  const auto placed = Placed();
+  ASSERT_EQ(placed.size(), 3u);
+  std::set<float> xs{-2, 0, 2};
+  for (int i = 0; i < 3; ++i) {
+    const Vec3 p = placed[i]->GetTransform().Position();
+    EXPECT_FLOAT_EQ(p.z, 13 + 10.0f * i);
+    EXPECT_FLOAT_EQ(p.y, 0.25f) << "the template's own height";
+    EXPECT_TRUE(xs.count(p.x));
+    EXPECT_EQ(placed[i]->Parent(), nullptr);
+    EXPECT_EQ(placed[i]->GetScene(), m->GetEntity().GetScene());
+  }
+  EXPECT_FLOAT_EQ(m->currentZ, 43);
+}
+
+TEST_F(GateManagerTest, MissingTemplatesPlaceNothingButThePlacementStillMovesOn) {
+  game::GateManager* m = MakeManager(4, false);
+  EXPECT_TRUE(Placed().empty());
+  EXPECT_FLOAT_EQ(m->currentZ, 53);
+  EXPECT_TRUE(log.Errors().empty());
+}
+
+}  // namespace
+}  // namespace track_test
