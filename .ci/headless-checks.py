@@ -302,6 +302,62 @@ with tempfile.TemporaryDirectory() as save:
     check(shown.get("ShopItemAxe/Bought") is True and shown.get("ShopItemAxe/Buy") is False and shown.get("ShopItemSword/Buy") is True,
           f"a second run shows the axe bought ({shown})")
 
+# The running crowd: nothing moves before the start; after it the crowd root gains moveSpeed (13)
+# units of z per second and a drag keeps its x inside the left lane; the crowd line follows
+# InstantiateSoldiers and RemoveSoldier (with three "OrangeExplosion" copies out of the pool), the
+# new soldiers stand in their slots a second later, and each gem run through counts one "Coin".
+with tempfile.TemporaryDirectory() as shots:
+    snaps = [Path(shots) / n for n in ("before.json", "start.json", "late.json", "slots.json", "removed.json")]
+    crowd_args = ("--agree", "--seconds", "14", "--trace", "--trace-contacts",
+                  "--snapshot", f"7.9={snaps[0]}", "--call", "8=Boot/Managers/InputManager:StartGame",
+                  "--snapshot", f"8={snaps[1]}", "--drag", "8.5-9.5=-20", "--snapshot", f"11={snaps[2]}",
+                  "--call", "11=Level1/Player/Soldiers:InstantiateSoldiers=10", "--snapshot", f"12.05={snaps[3]}",
+                  "--call", "12.5=Level1/Player/Soldiers:RemoveSoldier=3", "--snapshot", f"12.55={snaps[4]}")
+    with tempfile.TemporaryDirectory() as save:
+        proc, lines = run(*crowd_args, save_dir=save)
+        prefs = json.loads((Path(save) / "prefs.json").read_text()) if (Path(save) / "prefs.json").is_file() else {}
+    check(proc.returncode == 0, f"crowd run exits 0 (got {proc.returncode})")
+
+    def entity(snapshot, path):
+        for sc in json.loads(snapshot.read_text())["scenes"]:
+            for e in sc["entities"]:
+                if sc["name"] + e["path"] == path:
+                    return e
+        return None
+
+    if all(p.is_file() for p in snaps):
+        before, start, late = (entity(p, "Level1/Player") for p in snaps[:3])
+        check(before["position"] == start["position"], f"the crowd root stands still before the start ({before['position']})")
+        dz = late["position"][2] - start["position"][2]
+        check(abs(dz - 13 * 3) < 0.05, f"the crowd root runs 13 units a second (z +{dz:.3f} in 3 s)")
+        x = late["position"][0]
+        check(-3.3 - 1e-4 <= x <= -0.861 + 1e-4 and x != start["position"][0],
+              f"the drag moves x within the left lane ({start['position'][0]} -> {x})")
+        crowd = [l["crowd"] for l in lines if "crowd" in l]
+        check(crowd[:3] == [5, 15, 12], f"crowd lines 5, +10, -3 ({crowd})")
+        slots = json.loads(snaps[3].read_text())
+        placed = [e for sc in slots["scenes"] for e in sc["entities"]
+                  if sc["name"] == "Level1" and e["path"].startswith("/Player/Formation/Slot") and e["path"].count("/") == 4]
+        slot_at = {e["path"]: e["position"] for sc in slots["scenes"] for e in sc["entities"] if sc["name"] == "Level1"}
+        in_slots = [e for e in placed if all(abs(a - b) < 1e-3 for a, b in zip(e["position"], slot_at[e["path"].rsplit("/", 1)[0]]))]
+        check(len(placed) == 15 and len(in_slots) == 15, f"15 soldiers stand in their slots 1 s later ({len(in_slots)} of {len(placed)})")
+        removed = json.loads(snaps[4].read_text())
+        out = [e for sc in removed["scenes"] for e in sc["entities"]
+               if e["path"] == "/Managers/PoolingSystem/OrangeExplosion" and e["activeInHierarchy"]]
+        check(len(out) == 3, f"RemoveSoldier=3 takes three OrangeExplosion copies from the pool ({len(out)})")
+    gems = [l for l in lines if l.get("event") == "EventManager.OnGemCollected"]
+    check(len(gems) >= 2 and prefs.get("Coin", 0) >= len(gems),
+          f"each gem gives one OnGemCollected and a stored Coin ({len(gems)} gems, Coin {prefs.get('Coin')})")
+    check(len({tuple(g["args"]["position"]) for g in gems}) == len(gems), "no gem is collected twice")
+    contacts = [l for l in lines if "contact" in l]
+    check(any(c["contact"] == "enter" and c["kind"] == "trigger" and "Level1/Player" in (c["a"], c["b"]) for c in contacts),
+          f"--trace-contacts shows the crowd root's trigger enters ({contacts[:1]})")
+    errors = [l for l in lines if l.get("log") == "error"]
+    check(not errors, f"no error lines in the crowd run ({errors[:1]})")
+    # The same seed and input give the same trace.
+    proc2, lines2 = run(*crowd_args)
+    check(proc2.returncode == 0 and lines2 == lines, "a second crowd run with the same seed and input gives the same trace")
+
 # Bad arguments: a usage message and exit code 2.
 with tempfile.TemporaryDirectory() as tmp:
     loop = Path(tmp) / "loop"
@@ -332,9 +388,11 @@ with tempfile.TemporaryDirectory() as tmp:
     check(before.is_file() and after.is_file(), "both snapshots written")
     if before.is_file() and after.is_file():
         b, a = json.loads(before.read_text()), json.loads(after.read_text())
-        check([s["name"] for s in b["scenes"]] == ["Boot", "UI", "Level1"] and b["t"] == 9.0,
-              f"the snapshot at 9 s lists Boot, UI, Level1 ({[s['name'] for s in b['scenes']]}, t {b['t']})")
-        check([s["name"] for s in a["scenes"]] == ["Boot", "UI", "Level2"], f"after LoadNextLevel: {[s['name'] for s in a['scenes']]}")
+        # "Persistent" holds what is kept across loads (the sound manager).
+        b_names = [s["name"] for s in b["scenes"] if s["name"] != "Persistent"]
+        a_names = [s["name"] for s in a["scenes"] if s["name"] != "Persistent"]
+        check(b_names == ["Boot", "UI", "Level1"] and b["t"] == 9.0, f"the snapshot at 9 s lists Boot, UI, Level1 ({b_names}, t {b['t']})")
+        check(a_names == ["Boot", "UI", "Level2"], f"after LoadNextLevel: {a_names}")
         managers = {e["path"]: e for s in b["scenes"] for e in s["entities"] if s["name"] == "Boot"}
         level = managers.get("/Managers/LevelManager", {})
         fields = level.get("components", [{}])[0].get("fields", {}) if level else {}
@@ -461,7 +519,7 @@ with tempfile.TemporaryDirectory() as save:
 # Bad arguments: a usage message and exit code 2.
 for args in (["--bogus"], ["--seconds", "soon"], ["--pref", "LastLevel"], ["--pref", "../x=1"], ["--data", "/nonexistent"],
              ["--tap", "UI/Canvas/Start"], ["--tap", "x=UI/Canvas/Start"], ["--hold", "3-2=UI/Canvas/Start"],
-             ["--call", "9=Boot/Managers/LevelManager"], ["--snapshot", "9="], ["--snapshot", "20=/tmp/late.json"]):
+             ["--call", "9=Boot/Managers/LevelManager"], ["--drag", "3-2=50"], ["--drag", "2-3=far"], ["--snapshot", "9="], ["--snapshot", "20=/tmp/late.json"]):
     proc = subprocess.run([binary, "--headless", *args], capture_output=True, text=True, timeout=60)
     check(proc.returncode == 2 and "Usage" in proc.stderr, f"{' '.join(args)} -> usage and exit 2 (rc {proc.returncode})")
 

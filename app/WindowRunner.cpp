@@ -57,6 +57,7 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
   engine.SetCompliance(std::move(service));
   Trace trace(engine, stdout);
   if (options.trace) trace.Attach(overlay);
+  if (options.trace && options.traceContacts) trace.AttachContacts();
   for (const auto& [key, value] : options.prefs) engine.Prefs().SetInt(key, value);
 
   eng::PaintAssets assets;

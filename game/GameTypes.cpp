@@ -11,6 +11,7 @@
 #include "game/core/Managers.h"
 #include "game/core/SceneController.h"
 #include "game/core/StartUiManage.h"
+#include "game/crowd/CrowdTypes.h"
 #include "game/pooling/PoolingSystem.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
@@ -54,6 +55,7 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   ChooseBoxFormSrc::Register(types);
   OpenBoxFormSrc::Register(types);
   ShowAdSrc::Register(types);
+  RegisterCrowdTypes(types);
   ShopRow::Register(types);
   ShopPanel::Register(types);
 }

@@ -632,6 +632,12 @@ class PhysicsWorld {
       Collider* a = e.contact.a.Get();
       Collider* b = e.contact.b.Get();
       if (!a || !b) continue;
+      if (observer) {
+        const auto phase = e.phase == Phase::Enter  ? ContactNote::Phase::Enter
+                           : e.phase == Phase::Stay ? ContactNote::Phase::Stay
+                                                    : ContactNote::Phase::Exit;
+        observer(ContactNote{phase, e.contact.trigger, *a, *b});
+      }
       DeliverTo(*a, *b, e);
       DeliverTo(*b, *a, e);
     }
@@ -704,6 +710,7 @@ class PhysicsWorld {
   std::vector<Event> events;                            // this step's events
   std::vector<std::unique_ptr<btCollisionShape>> retired;  // replaced shapes, until bodies let go
   std::vector<Ref<Component>> pending;                  // joins and leaves asked for during a delivery
+  std::function<void(const ContactNote&)> observer;    // told of every event before delivery
   bool delivering = false;
   bool topologyDirty = false;
   uint64_t nextSerial = 0;
@@ -746,7 +753,12 @@ void PhysicsModule::SetGravity(Vec3 gravity) {
     b->rb->activate(true);
   }
 }
+
 uint64_t PhysicsModule::StepCount() const { return world_->steps; }
+
+void PhysicsModule::SetContactObserver(std::function<void(const ContactNote&)> observer) {
+  world_->observer = std::move(observer);
+}
 
 PhysicsWorld* PhysicsModule::WorldOf(const Component& c) {
   PhysicsModule* m = c.GetEngine().FindModule<PhysicsModule>();
