@@ -280,6 +280,28 @@ expected = ["箱子点击：1", "直接加体力", "箱子点击：4", "看激�
 check(infos == expected, f"the reward screens' log lines ({infos})")
 check(first(lines, press="/UICanvas/ChooseBoxForm/Card/Close") is not None, "the box screen's close control shows and closes it")
 
+# The shop screen: a buy press marks the item bought in the item file and takes no gems; a second
+# run shows it bought.
+with tempfile.TemporaryDirectory() as save:
+    proc, lines = run("--agree", "--seconds", "9", "--trace", "--pref", "Coin=3", "--tap", "7=UI/UICanvas/MainPanel/Shop",
+                      "--tap", "8=UI/UICanvas/ShopForm/Card/List/ShopItemAxe/Buy", save_dir=save)
+    item_file = Path(save) / "Base/Scripts/Systems/ShopSystem/StreamingFiles/XML/item_data.xml"
+    text = item_file.read_text(encoding="utf-8-sig") if item_file.is_file() else ""
+    check("<itemName>Axe</itemName>\n      <price>400</price>\n      <hasBought>true</hasBought>" in text,
+          "buying the axe stores hasBought true in the item file")
+    prefs = json.loads((Path(save) / "prefs.json").read_text())
+    check(prefs.get("Coin") == 3, f"buying takes no gems ({prefs})")
+    snap = Path(save) / "shop.json"
+    proc, lines = run("--agree", "--seconds", "8", "--tap", "7=UI/UICanvas/MainPanel/Shop", "--snapshot", f"7.5={snap}", save_dir=save)
+    shown = {}
+    if snap.is_file():
+        for sc in json.loads(snap.read_text())["scenes"]:
+            for e in sc["entities"]:
+                if e["path"].startswith("/UICanvas/ShopForm/Card/List/") and e["path"].endswith(("/Buy", "/Bought")):
+                    shown[e["path"].split("/")[-2] + "/" + e["path"].split("/")[-1]] = e["activeInHierarchy"]
+    check(shown.get("ShopItemAxe/Bought") is True and shown.get("ShopItemAxe/Buy") is False and shown.get("ShopItemSword/Buy") is True,
+          f"a second run shows the axe bought ({shown})")
+
 # The running crowd: nothing moves before the start; after it the crowd root gains moveSpeed (13)
 # units of z per second and a drag keeps its x inside the left lane; the crowd line follows
 # InstantiateSoldiers and RemoveSoldier (with three "OrangeExplosion" copies out of the pool), the
@@ -471,6 +493,28 @@ expected = ["箱子点击：1", "直接加体力", "箱子点击：4", "看激�
             "箱子点击：3", "钥匙不足", "获取钥匙", "弹出激励"]
 check(infos == expected, f"the reward screens' log lines ({infos})")
 check(first(lines, press="/UICanvas/ChooseBoxForm/Card/Close") is not None, "the box screen's close control shows and closes it")
+
+# The shop screen: a buy press marks the item bought in the item file and takes no gems; a second
+# run shows it bought.
+with tempfile.TemporaryDirectory() as save:
+    proc, lines = run("--agree", "--seconds", "9", "--trace", "--pref", "Coin=3", "--tap", "7=UI/UICanvas/MainPanel/Shop",
+                      "--tap", "8=UI/UICanvas/ShopForm/Card/List/ShopItemAxe/Buy", save_dir=save)
+    item_file = Path(save) / "Base/Scripts/Systems/ShopSystem/StreamingFiles/XML/item_data.xml"
+    text = item_file.read_text(encoding="utf-8-sig") if item_file.is_file() else ""
+    check("<itemName>Axe</itemName>\n      <price>400</price>\n      <hasBought>true</hasBought>" in text,
+          "buying the axe stores hasBought true in the item file")
+    prefs = json.loads((Path(save) / "prefs.json").read_text())
+    check(prefs.get("Coin") == 3, f"buying takes no gems ({prefs})")
+    snap = Path(save) / "shop.json"
+    proc, lines = run("--agree", "--seconds", "8", "--tap", "7=UI/UICanvas/MainPanel/Shop", "--snapshot", f"7.5={snap}", save_dir=save)
+    shown = {}
+    if snap.is_file():
+        for sc in json.loads(snap.read_text())["scenes"]:
+            for e in sc["entities"]:
+                if e["path"].startswith("/UICanvas/ShopForm/Card/List/") and e["path"].endswith(("/Buy", "/Bought")):
+                    shown[e["path"].split("/")[-2] + "/" + e["path"].split("/")[-1]] = e["activeInHierarchy"]
+    check(shown.get("ShopItemAxe/Bought") is True and shown.get("ShopItemAxe/Buy") is False and shown.get("ShopItemSword/Buy") is True,
+          f"a second run shows the axe bought ({shown})")
 
 # Bad arguments: a usage message and exit code 2.
 for args in (["--bogus"], ["--seconds", "soon"], ["--pref", "LastLevel"], ["--pref", "../x=1"], ["--data", "/nonexistent"],

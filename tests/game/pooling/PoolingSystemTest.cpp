@@ -407,21 +407,20 @@ class PoolGameTest : public ::testing::Test {
 };
 
 TEST_F(PoolGameTest, TheBootScenePoolHoldsEveryIdentifierWithItsCopiesInactiveUnderIt) {
-  // The effects and the gem image the game asks for, then one entry per shop item (one copy each).
-  std::vector<std::string> ids;
+  // The effects and the gem icon have the default 10 copies; each shop row has one.
+  std::vector<std::pair<std::string, size_t>> ids;
   for (auto& entry : pool->SourceObjects) {
-    ids.push_back(entry.ID);
-    const int wanted = entry.MinNumberOfObject != 0 ? entry.MinNumberOfObject : pool->DefaultCount;
-    EXPECT_EQ(entry.clones.size(), static_cast<size_t>(wanted)) << entry.ID;
+    ids.emplace_back(entry.ID, entry.clones.size());
     for (auto& copy : entry.clones) {
       ASSERT_TRUE(copy) << entry.ID;
       EXPECT_EQ(copy->Parent(), &pool->GetEntity());
       EXPECT_FALSE(copy->ActiveSelf());
     }
   }
-  ids.resize(std::min<size_t>(ids.size(), 6));
-  EXPECT_EQ(ids, (std::vector<std::string>{"BlueGateExplosion", "RedGateExplosion", "WallExplosion",
-                                           "OrangeExplosion", "OrangeExplosionSplat", "CoinImage"}));
+  EXPECT_EQ(ids, (std::vector<std::pair<std::string, size_t>>{{"BlueGateExplosion", 10}, {"RedGateExplosion", 10},
+                                                               {"WallExplosion", 10}, {"OrangeExplosion", 10},
+                                                               {"OrangeExplosionSplat", 10}, {"CoinImage", 10},
+                                                               {"Sword", 1}, {"Axe", 1}, {"Helmet", 1}}));
   EXPECT_EQ(pool->GetEntity().GetScene()->Name(), "Boot");
   EXPECT_EQ(pool->pooledAudioSources.size(), 20u);
   EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();

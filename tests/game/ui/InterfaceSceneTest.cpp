@@ -1,9 +1,12 @@
 // The interface screens of the real UI scene driven through a whole start-up and level: covers,
 // main menu with its level bar and interstitial, tutorial hand, start control, end screens with
 // their controls and the transition to the next or the same level, and the gem flight to the
-// counter.
+// counter, and the shop screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "game/core/LevelManager.h"
 #include "game/core/SceneController.h"
 #include "game/core/PlayerPrefKeys.h"
+#include "game/shop/ShopManager.h"
 #include "game/ui/LevelPanel.h"
 #include "platform/render/Camera.h"
 #include "platform/services/ComplianceService.h"
@@ -284,6 +288,42 @@ TEST_F(InterfaceSceneTest, EachFlightGivesItsIconBackOnceAndAStoppedFlightComple
   EXPECT_FALSE(icon->ActiveInHierarchy());
   Seconds(1);
   EXPECT_EQ(completed, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InterfaceSceneTest, TheShopScreenShowsARowPerItemAndBuyingMarksItWithoutTakingGems) {
+  Boot({{game::PlayerPrefKeys::Coin, 3}});
+  Tap(std::string(kMain) + "/Shop");
+  const std::string list = "/UICanvas/ShopForm/Card/List";
+  ASSERT_TRUE(Active(list));
+  const std::vector<std::pair<std::string, std::string>> rows = {{"Sword", "250"}, {"Axe", "400"}, {"Helmet", "750"}};
+  for (const auto& [name, price] : rows) {
+    const std::string row = list + "/ShopItem" + name;
+    ASSERT_TRUE(Active(row)) << name;
+    EXPECT_EQ(Text(row + "/Name"), name);
+    EXPECT_EQ(Text(row + "/Price/Value"), price);
+    EXPECT_TRUE(Active(row + "/Buy"));
+    EXPECT_FALSE(Active(row + "/Bought"));
+  }
+  Tap(list + "/ShopItemAxe/Buy");
+  EXPECT_FALSE(Active(list + "/ShopItemAxe/Buy"));
+  EXPECT_TRUE(Active(list + "/ShopItemAxe/Bought"));
+  EXPECT_TRUE(Active(list + "/ShopItemSword/Buy"));
+  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::Coin, 0), 3);
+  const std::filesystem::path file = save.Dir() / game::kItemFileRelativePath;
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<itemName>Axe</itemName>\n      <price>400</price>\n      <hasBought>true</hasBought>"),
+            std::string::npos)
+      << text;
+  // Closing and opening again makes no second row.
+  Tap("/UICanvas/ShopForm/Card/Close");
+  Tap(std::string(kMain) + "/Shop");
+  EXPECT_EQ(Find(list)->Children().size(), 3u);
+  EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
 }
 
 }  // namespace
