@@ -86,10 +86,12 @@ struct Parser {
     std::string (*parse)(const std::string&, DriveScript&);
     std::vector<std::string> values;
   };
-  ScriptOption scriptOptions[4] = {
+  ScriptOption scriptOptions[5] = {
       {"--tap", "At T seconds press the centre of the rectangle at PATH (Scene/entity/path), release a frame later (T=PATH)",
        ParseTap, {}},
       {"--hold", "Finger down on the rectangle at PATH at T1, up at T2 (T1-T2=PATH)", ParseHold, {}},
+      {"--drag", "Finger down at the screen centre at T1, moved DX pixels sideways evenly, up at T2 (T1-T2=DX)",
+       ParseDrag, {}},
       {"--call", "At T call a registered operation of the entity at PATH (T=PATH:Operation[=ARG])", ParseCall, {}},
       {"--snapshot", "At T write every loaded scene, entity and field as JSON (T=FILE)", ParseSnapshot, {}},
   };
@@ -105,6 +107,8 @@ struct Parser {
     cli.add_flag("--agree", options.agree, "Press the consent screen's agree control half a second in");
     cli.add_flag("--trace", options.trace,
                  "Print one JSON line per event, log line, scene change, service request, press and audio play");
+    cli.add_flag("--trace-contacts", options.traceContacts,
+                 "With --trace: also print every physics contact enter and exit");
     cli.add_option("--pref", prefs, "Store an integer preference before the game starts (KEY=VALUE); repeatable")
         ->allow_extra_args(false);
     cli.add_option("--screenshot", screenshots,

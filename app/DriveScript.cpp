@@ -50,6 +50,7 @@ double DriveScript::LastTime() const {
   double last = 0;
   for (const Tap& t : taps) last = std::max(last, t.at + kOneFrame);
   for (const Hold& h : holds) last = std::max(last, h.to);
+  for (const Drag& d : drags) last = std::max(last, d.to);
   for (const Call& c : calls) last = std::max(last, c.at);
   for (const Snapshot& s : snapshots) last = std::max(last, s.at);
   return last;
@@ -76,6 +77,26 @@ std::string ParseHold(const std::string& text, DriveScript& script) {
   if (*to <= *from) return "the finger must come up after it went down (FROM < TO)";
   if (!IsScenePath(path)) return kPathError;
   script.holds.push_back({*from, *to, path, text});
+  return {};
+}
+
+std::string ParseDrag(const std::string& text, DriveScript& script) {
+  constexpr double kWidest = 100000;  // pixels
+  std::string times, distance;
+  if (std::string err = SplitTime(text, times, distance); !err.empty()) return "expected FROM-TO=DX";
+  const size_t dash = times.find('-');
+  if (dash == std::string::npos) return "expected FROM-TO=DX";
+  const std::optional<double> from = ParseTime(times.substr(0, dash));
+  const std::optional<double> to = ParseTime(times.substr(dash + 1));
+  if (!from || !to) return kTimeError;
+  if (*to <= *from) return "the finger must come up after it went down (FROM < TO)";
+  double dx = 0;
+  const char* begin = distance.data();
+  const char* end = begin + distance.size();
+  const auto [used, ec] = std::from_chars(begin, end, dx);
+  if (distance.empty() || ec != std::errc() || used != end || !std::isfinite(dx) || std::abs(dx) > kWidest)
+    return "DX is a number of pixels from -100000 to 100000";
+  script.drags.push_back({*from, *to, static_cast<float>(dx), text});
   return {};
 }
 

@@ -1,5 +1,5 @@
 // The scripted actions of a headless run as the command line gives them: taps and holds on a
-// rectangle, calls of registered operations by name and snapshots of the world, each at a
+// rectangle, sideways drags from the screen centre, calls of registered operations by name and snapshots of the world, each at a
 // simulated time. Parsing needs no engine; app/Driving.h runs a script.
 //
 // Paths name a loaded scene and an entity in it: "UI/Canvas/MainPanel/Start" is the entity
@@ -22,6 +22,11 @@ struct DriveScript {
     double from, to;
     std::string path, text;
   };
+  struct Drag {  // down at the screen centre at `from`, moved `dx` pixels sideways evenly, up at `to`
+    double from, to;
+    float dx;
+    std::string text;
+  };
   struct Call {
     double at;
     std::string path, operation;
@@ -35,6 +40,7 @@ struct DriveScript {
   };
   std::vector<Tap> taps;
   std::vector<Hold> holds;
+  std::vector<Drag> drags;
   std::vector<Call> calls;
   std::vector<Snapshot> snapshots;
 
@@ -46,6 +52,7 @@ struct DriveScript {
 // returns an empty string, or what is wrong with the text.
 std::string ParseTap(const std::string& text, DriveScript& script);       // T=PATH
 std::string ParseHold(const std::string& text, DriveScript& script);      // T1-T2=PATH
+std::string ParseDrag(const std::string& text, DriveScript& script);      // T1-T2=DX
 std::string ParseCall(const std::string& text, DriveScript& script);      // T=PATH:Operation[=ARG]
 std::string ParseSnapshot(const std::string& text, DriveScript& script);  // T=FILE
 

@@ -34,6 +34,7 @@ Driver::Driver(eng::Engine& engine, DriveScript script) : engine_(engine), scrip
     due_.push_back({script_.holds[i].from, Kind::Down, script_.taps.size() + i, script_.holds[i].to});
   for (size_t i = 0; i < script_.snapshots.size(); ++i)
     due_.push_back({script_.snapshots[i].at, Kind::Snapshot, i, std::nullopt});
+  dragPhase_.assign(script_.drags.size(), 0);
   std::stable_sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) {
     return a.at < b.at || (a.at == b.at && static_cast<int>(a.kind) < static_cast<int>(b.kind));
   });
@@ -47,6 +48,7 @@ void Driver::Run() {
     engine_.Pointer().PushUp(up.at);
     return true;
   });
+  RunDrags(now);
   for (; next_ < due_.size() && due_[next_].at <= now; ++next_) {
     const Due& d = due_[next_];
     if (d.kind == Kind::Call) {
@@ -61,6 +63,27 @@ void Driver::Run() {
       if (std::string err = WriteSnapshot(engine_, s.file); !err.empty())
         eng::Log::Error("--snapshot " + s.text + ": " + err);
     }
+  }
+}
+
+void Driver::RunDrags(double now) {
+  const eng::Vec2 centre = engine_.ScreenSize() * 0.5f;
+  for (size_t i = 0; i < script_.drags.size(); ++i) {
+    const DriveScript::Drag& d = script_.drags[i];
+    int& phase = dragPhase_[i];
+    if (phase == 2 || d.from > now) continue;
+    if (phase == 0) {
+      engine_.Pointer().PushDown(centre);
+      phase = 1;
+      continue;
+    }
+    if (d.to <= now) {
+      engine_.Pointer().PushUp(centre + eng::Vec2{d.dx, 0});
+      phase = 2;
+      continue;
+    }
+    const float part = static_cast<float>((now - d.from) / (d.to - d.from));
+    engine_.Pointer().PushMove(centre + eng::Vec2{d.dx * part, 0});
   }
 }
 

@@ -1,5 +1,5 @@
-// Running a script of a headless run (DriveScript.h) between frames: taps and holds through the
-// pointer and the canvas, calls of registered operations by name, snapshots of the world.
+// Running a script of a headless run (DriveScript.h) between frames: taps, holds and drags through
+// the pointer (and so the canvas), calls of registered operations by name, snapshots of the world.
 // "Persistent" in a path names the scene of entities kept across loads. Actions due at the same
 // time run calls first, then pointer actions, then snapshots, each kind in the order given.
 #pragma once
@@ -44,6 +44,8 @@ class Driver {
     uint64_t frame;   // ... or once this frame has run (taps)
   };
   void RunCall(const DriveScript::Call& call);
+  // Moves every drag whose time has come: down, evenly sideways, up.
+  void RunDrags(double now);
   void RunDown(const std::string& path, const std::string& text, std::optional<double> upAt);
 
   eng::Engine& engine_;
@@ -51,6 +53,7 @@ class Driver {
   std::vector<Due> due_;  // in the order they run
   size_t next_ = 0;
   std::vector<PendingUp> ups_;
+  std::vector<int> dragPhase_;  // per drag: 0 waiting, 1 finger down, 2 done
 };
 
 }  // namespace app

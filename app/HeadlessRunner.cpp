@@ -47,6 +47,7 @@ int RunHeadless(const HeadlessOptions& options) {
   engine.SetCompliance(std::move(service));
   Trace trace(engine, stdout);
   if (options.trace) trace.Attach(recorder);
+  if (options.trace && options.traceContacts) trace.AttachContacts();
 
   for (const auto& [key, value] : options.prefs) engine.Prefs().SetInt(key, value);
 

@@ -21,6 +21,7 @@ struct HeadlessOptions {
   double seconds = 10;
   bool agree = false;  // press the consent screen's agree control half a second in
   bool trace = false;
+  bool traceContacts = false;  // the trace also shows physics contact enters and exits
   std::vector<std::pair<std::string, int>> prefs;  // stored before the game starts
   DriveScript script;  // taps, holds, calls and snapshots at set times
   std::vector<ScreenshotRequest> screenshots;       // pictures of the frame at given times

@@ -7,9 +7,11 @@
 #include <variant>
 
 #include "game/core/Event.h"
+#include "game/crowd/PlayerSoldier.h"
 #include "platform/audio/Audio.h"
 #include "platform/camera/CameraRig.h"
 #include "platform/core/Engine.h"
+#include "platform/physics/PhysicsModule.h"
 #include "platform/services/ComplianceService.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Canvas.h"
@@ -28,6 +30,11 @@ nlohmann::ordered_json ArgsJson(std::span<const game::TraceArg> args) {
         },
         a.value);
   return out;
+}
+// "Scene/entity/path" of a collider's entity.
+std::string ScenePath(const eng::Collider& c) {
+  const eng::Entity& e = c.GetEntity();
+  return (e.GetScene() ? e.GetScene()->Name() : std::string()) + e.Path();
 }
 }  // namespace
 
@@ -63,6 +70,7 @@ void Trace::Attach(eng::RecordingComplianceService& service) {
   });
   engine_.GetModule<eng::CameraRigModule>().SetSwitchObserver(
       [this](const eng::VirtualCamera& camera) { Write({{"camera", camera.GetEntity().Name()}}); });
+  game::PlayerSoldier::SetCountObserver([this](int count) { Write({{"crowd", count}}); });
   service.SetObserver([this](const eng::ServiceRequest& r) {
     nlohmann::ordered_json f;
     f["service"] = r.name;
@@ -71,9 +79,23 @@ void Trace::Attach(eng::RecordingComplianceService& service) {
   });
 }
 
+void Trace::AttachContacts() {
+  contacts_ = true;
+  engine_.GetModule<eng::PhysicsModule>().SetContactObserver([this](const eng::ContactNote& note) {
+    if (note.phase == eng::ContactNote::Phase::Stay) return;
+    Write({{"contact", note.phase == eng::ContactNote::Phase::Enter ? "enter" : "exit"},
+           {"kind", note.trigger ? "trigger" : "collision"},
+           {"a", ScenePath(note.a)},
+           {"b", ScenePath(note.b)}});
+  });
+}
+
 void Trace::Detach() {
+  if (contacts_) engine_.GetModule<eng::PhysicsModule>().SetContactObserver(nullptr);
+  contacts_ = false;
   if (!attached_) return;
   attached_ = false;
+  game::PlayerSoldier::SetCountObserver(nullptr);
   game::SetEventTraceHook(nullptr);
   eng::Log::RemoveListener(logListener_);
   engine_.SetSceneObserver(nullptr);

@@ -1,6 +1,7 @@
 // The machine-readable trace of a headless run: one JSON object per line on standard output for
-// every event raised, log line, scene loaded or unloaded, service request, audio play and switch of
-// the live virtual camera, each stamped with the simulated time and the frame number.
+// every event raised, log line, scene loaded or unloaded, service request, audio play, switch of
+// the live virtual camera, change of the crowd's soldier count and (when asked for) physics
+// contact, each stamped with the simulated time and the frame number.
 #pragma once
 
 #include <cstdio>
@@ -22,6 +23,9 @@ class Trace {
   // Hooks the trace into the event type, the log, the engine's scenes, the audio module, the
   // camera rig and the compliance service.
   void Attach(eng::RecordingComplianceService& service);
+  // Also writes every physics contact enter and exit:
+  // {"contact":"enter|exit","kind":"trigger|collision","a":PATH,"b":PATH} (PATH: scene/entity path).
+  void AttachContacts();
   void Detach();
   // Writes one line: {"t":..., "frame":..., then the given fields}.
   void Write(const nlohmann::ordered_json& fields);
@@ -31,6 +35,7 @@ class Trace {
   std::FILE* out_;
   int logListener_ = -1;
   bool attached_ = false;
+  bool contacts_ = false;
 };
 
 }  // namespace app

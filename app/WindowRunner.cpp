@@ -13,6 +13,8 @@
 #include "app/Trace.h"
 #include "game/GameTypes.h"
 #include "game/core/ConstantData.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/MixerAudioBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/render/ComplianceOverlay.h"
 #include "platform/render/DrawList.h"
@@ -47,6 +49,7 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
   config.seed = options.seed;
   config.registerTypes = game::RegisterGameTypes;
   config.screenSize = kWindowSize;
+  config.sceneReads = eng::SceneReadMode::Poll;  // real time: the frame never waits for a scene file
   eng::Engine engine(config);
 
   auto service = std::make_unique<eng::OverlayComplianceService>(Texts());
@@ -54,6 +57,7 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
   engine.SetCompliance(std::move(service));
   Trace trace(engine, stdout);
   if (options.trace) trace.Attach(overlay);
+  if (options.trace && options.traceContacts) trace.AttachContacts();
   for (const auto& [key, value] : options.prefs) engine.Prefs().SetInt(key, value);
 
   eng::PaintAssets assets;
@@ -65,6 +69,13 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
     return 1;
   }
   engine.SetScreenSize(window->Size());
+  // Sound through the mixer; with no output at all the game runs on, silent, on simulated voices.
+  if (auto mixer = eng::MixerAudioBackend::Open(options.dataDir, error)) {
+    eng::Log::Info("audio: playing through the " + mixer->DriverName() + " driver");
+    engine.GetModule<eng::AudioModule>().SetBackend(std::move(mixer));
+  } else {
+    eng::Log::Error(error);
+  }
   engine.LoadSceneInPlace(0);
   Driver driver(engine, options.script);  // scripted taps, calls and snapshots, by game time
   driver.Run();

@@ -15,9 +15,8 @@
 #include "platform/physics/Bodies.h"
 #include "platform/physics/PhysicsModule.h"
 
-namespace {
+// Every heap allocation of the program; the crowd benchmark reads it too.
 std::atomic<long> g_mallocs{0};
-}
 
 // Every malloc of the program passes through here (operator new included, since the frame
 // benchmark's replacement calls malloc); glibc's own allocator does the work.

@@ -213,8 +213,62 @@ def key():
                         (round_rect(66, 58, 4, 6, 2), (230, 160, 20, 255))])
 
 
+def box_open():
+    # The same gift box with its lid off and light rising from it.
+    s = 128
+    return paint(s, s, [(polygon([(30, 6), (98, 6), (84, 62), (44, 62)]), (255, 240, 150, 150)),
+                        (round_rect(64, 84, 48, 34, 8), (200, 70, 60, 255)),
+                        (round_rect(64, 54, 50, 6, 3), (120, 30, 30, 255)),
+                        (round_rect(64, 86, 9, 32, 2), (255, 205, 60, 255)),
+                        (star(64, 34, 16, 7), (255, 220, 60, 255))])
+
+
+def trophy():
+    s = 160
+    gold, dark = (255, 196, 40, 255), (214, 140, 20, 255)
+    cup = union(clip(circle(80, 40, 52), lambda x, y: 40 - y), round_rect(80, 30, 52, 12, 4))
+    handles = union(subtract(circle(32, 56, 20), circle(32, 56, 11)), subtract(circle(128, 56, 20), circle(128, 56, 11)))
+    return paint(s, s, [(handles, dark), (cup, gold), (round_rect(80, 108, 10, 18, 3), dark),
+                        (round_rect(80, 136, 40, 12, 5), dark), (round_rect(80, 128, 28, 6, 3), gold),
+                        (star(80, 56, 22, 9), (255, 240, 160, 255))])
+
+
+def check():
+    # A white tick on a green disc: a level already passed.
+    s = 96
+    tick = union(polygon([(22, 50), (32, 40), (46, 54), (40, 64)]), polygon([(40, 64), (34, 56), (66, 24), (76, 34)]))
+    return paint(s, s, [(circle(48, 48, 46), (52, 190, 90, 255)), (tick, WHITE)])
+
+
+def sword():
+    s = 128
+    steel, dark, gold = (214, 224, 236, 255), (120, 130, 150, 255), (255, 196, 40, 255)
+    return paint(s, s, [(polygon([(60, 8), (68, 8), (70, 84), (58, 84)]), steel),
+                        (polygon([(64, 8), (68, 8), (70, 84), (64, 84)]), (170, 182, 200, 255)),
+                        (round_rect(64, 88, 30, 6, 3), gold), (round_rect(64, 106, 5, 14, 2), dark),
+                        (circle(64, 122, 6), gold)])
+
+
+def axe():
+    s = 128
+    wood, steel = (150, 95, 50, 255), (200, 210, 224, 255)
+    blade = clip(circle(86, 44, 34), lambda x, y: 66 - x)
+    return paint(s, s, [(polygon([(58, 16), (66, 16), (70, 120), (62, 120)]), wood),
+                        (grow(blade, 0), steel), (round_rect(70, 44, 10, 18, 3), (120, 130, 150, 255))])
+
+
+def helmet():
+    s = 128
+    steel, dark = (190, 200, 216, 255), (110, 120, 140, 255)
+    dome = clip(circle(64, 72, 48), lambda x, y: y - 80)
+    return paint(s, s, [(dome, steel), (round_rect(64, 82, 50, 10, 4), dark),
+                        (round_rect(64, 60, 6, 30, 3), dark), (polygon([(54, 22), (74, 22), (64, 4)]), (229, 72, 77, 255))])
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     for name, make in [("button", button), ("panel", panel), ("circle", circle_art), ("splash", splash),
-                       ("gem", gem), ("coin", coin), ("hand", hand), ("box", box), ("key", key)]:
+                       ("gem", gem), ("coin", coin), ("hand", hand), ("box", box), ("key", key),
+                       ("box_open", box_open), ("trophy", trophy), ("check", check),
+                       ("sword", sword), ("axe", axe), ("helmet", helmet)]:
         write_png(name, make())

@@ -488,10 +488,21 @@ class PhysicsWorld {
     }
   }
 
-  // Dynamic bodies that moved write their placement to their entities.
+  // Dynamic bodies that moved write their placement to their entities, ancestors before
+  // descendants: writing a body's entity carries the entities below it along, so a limb body
+  // under another body (a ragdoll's) writes its own placement after its ancestors have moved.
   void WriteBack() {
-    for (auto& b : bodies) {
-      if (b->body->kinematic_ || !b->rb->isActive()) continue;
+    writeOrder.clear();
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      const BodyRec& b = *bodies[i];
+      if (b.body->kinematic_ || !b.rb->isActive()) continue;
+      int depth = 0;
+      for (const Entity* e = b.body->GetEntity().Parent(); e; e = e->Parent()) ++depth;
+      writeOrder.emplace_back(depth, i);
+    }
+    std::sort(writeOrder.begin(), writeOrder.end());
+    for (const auto& [depth, index] : writeOrder) {
+      BodyRec* b = bodies[index].get();
       const btTransform& t = b->rb->getWorldTransform();
       const btQuaternion q = t.getRotation();
       Transform& tr = b->body->GetEntity().GetTransform();
@@ -621,6 +632,12 @@ class PhysicsWorld {
       Collider* a = e.contact.a.Get();
       Collider* b = e.contact.b.Get();
       if (!a || !b) continue;
+      if (observer) {
+        const auto phase = e.phase == Phase::Enter  ? ContactNote::Phase::Enter
+                           : e.phase == Phase::Stay ? ContactNote::Phase::Stay
+                                                    : ContactNote::Phase::Exit;
+        observer(ContactNote{phase, e.contact.trigger, *a, *b});
+      }
       DeliverTo(*a, *b, e);
       DeliverTo(*b, *a, e);
     }
@@ -686,12 +703,14 @@ class PhysicsWorld {
 
   std::vector<std::unique_ptr<ColliderRec>> colliders;  // in the order they joined
   std::vector<std::unique_ptr<BodyRec>> bodies;         // in the order they joined
+  std::vector<std::pair<int, size_t>> writeOrder;       // (depth, index in bodies), kept for reuse
   std::vector<Contact> contacts;                        // touching after the last step, sorted
   std::vector<Contact> found;                           // touching after this step (kept for reuse)
   std::vector<std::pair<Collider*, Collider*>> touching;  // one Bullet pair's collider pairs
   std::vector<Event> events;                            // this step's events
   std::vector<std::unique_ptr<btCollisionShape>> retired;  // replaced shapes, until bodies let go
   std::vector<Ref<Component>> pending;                  // joins and leaves asked for during a delivery
+  std::function<void(const ContactNote&)> observer;    // told of every event before delivery
   bool delivering = false;
   bool topologyDirty = false;
   uint64_t nextSerial = 0;
@@ -734,7 +753,12 @@ void PhysicsModule::SetGravity(Vec3 gravity) {
     b->rb->activate(true);
   }
 }
+
 uint64_t PhysicsModule::StepCount() const { return world_->steps; }
+
+void PhysicsModule::SetContactObserver(std::function<void(const ContactNote&)> observer) {
+  world_->observer = std::move(observer);
+}
 
 PhysicsWorld* PhysicsModule::WorldOf(const Component& c) {
   PhysicsModule* m = c.GetEngine().FindModule<PhysicsModule>();

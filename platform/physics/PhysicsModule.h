@@ -22,6 +22,7 @@
 //      disabled or destroyed by a hook join or leave the world after the delivery.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,16 @@
 #include "platform/physics/Bodies.h"
 
 namespace eng {
+
+// One contact event as an observer sees it: its phase, whether it is a trigger or a collision
+// event, and the two colliders (the lower serial first, as they are delivered).
+struct ContactNote {
+  enum class Phase { Enter, Stay, Exit };
+  Phase phase;
+  bool trigger;
+  Collider& a;
+  Collider& b;
+};
 
 class PhysicsModule : public EngineModule {
  public:
@@ -54,6 +65,10 @@ class PhysicsModule : public EngineModule {
   void SetGravity(Vec3 gravity);
   // Fixed steps run since the engine started.
   uint64_t StepCount() const;
+
+  // Told of every contact event just before it is delivered to the two entities (the headless
+  // trace); nullptr removes it. It must not change the world.
+  void SetContactObserver(std::function<void(const ContactNote&)> observer);
 
  private:
   friend class RigidBody;

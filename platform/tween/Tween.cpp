@@ -138,7 +138,7 @@ Vec3 WithComponent(Vec3 v, Axis axis, float value) {
 void Begin(TweenRecord& r) {
   r.started = true;
   using K = TweenRecord::Kind;
-  Entity* e = r.TargetEntity();
+  Entity* e = r.kind == K::Value ? nullptr : r.TargetEntity();  // a value tween's owner may be any object
   float distance = 0;
   switch (r.kind) {
     case K::Move: r.a = e->GetTransform().Position(); r.b = r.to; break;

@@ -1,0 +1,188 @@
+// The running crowd: a level with 200 and with 1,000 soldiers in formation running down the track
+// through 20 trigger volumes, with physics, animators and tweens live (the formation glides start
+// again every second, as gates do). Reports the frame time, the heap allocations of a frame, and,
+// in the same run, the time of a raw loop that steps the same Bullet world (one body carrying the
+// soldiers' capsules, the triggers) and moves the same transforms with no engine around it.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/GameTypes.h"
+#include "game/core/GameManager.h"
+#include "game/core/InputManager.h"
+#include "game/core/LevelManager.h"
+#include "game/core/Managers.h"
+#include "game/crowd/PlayerMovement.h"
+#include "game/crowd/PlayerSoldier.h"
+#include "platform/animator/Animator.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Bodies.h"
+
+extern std::atomic<long> g_mallocs;  // PhysicsBench.cpp
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+constexpr int kColumns = 20;
+constexpr float kSpacing = 0.5f;
+constexpr int kTriggers = 20;
+
+eng::Vec3 SlotOffset(int i) { return {(i % kColumns) * kSpacing - kColumns * kSpacing / 2, 0, -(i / kColumns) * kSpacing}; }
+eng::Vec3 TriggerAt(int i) { return {i % 2 ? 2.5f : -2.5f, 1, 5.0f + i * 10}; }
+
+struct Level {
+  std::unique_ptr<eng::Engine> engine;
+  eng::Entity* root = nullptr;
+  game::PlayerSoldier* crowd = nullptr;
+};
+
+Level MakeLevel(int soldiers) {
+  eng::EngineConfig config;
+  config.dataDir = CROWDRUN_DATA_DIR;
+  config.registerTypes = game::RegisterGameTypes;
+  Level level;
+  level.engine = std::make_unique<eng::Engine>(config);
+  eng::Engine& engine = *level.engine;
+  eng::Entity* managers = engine.CreateEntity("Managers");
+  engine.KeepAcrossLoads(managers);
+  managers->AddComponent<game::Managers>();
+  engine.CreateEntity("GameManager", managers)->AddComponent<game::GameManager>();
+  engine.CreateEntity("InputManager", managers)->AddComponent<game::InputManager>();
+  auto* levels = engine.CreateEntity("LevelManager", managers)->AddComponent<game::LevelManager>();
+  for (int i = 0; i < kTriggers; ++i) {
+    eng::Entity* gate = engine.CreateEntity("Gate" + std::to_string(i));
+    gate->GetTransform().SetLocalPosition(TriggerAt(i));
+    auto* box = gate->AddComponent<eng::BoxCollider>();
+    box->SetSize({5, 2, 0.5f});
+    box->SetTrigger(true);
+  }
+  std::string error;
+  level.root = engine.CreateEntity("Player");
+  level.root->SetActiveSelf(false);
+  auto* movement = level.root->AddComponent<game::PlayerMovement>();
+  movement->clampXLeftMin = -3;
+  movement->clampXLeftMax = 3;
+  auto* body = level.root->AddComponent<eng::RigidBody>();
+  body->SetKinematic(true);
+  body->SetUseGravity(false);
+  level.root->AddComponent<eng::BoxCollider>()->SetSize({1.2f, 1, 1.2f});
+  level.root->AddComponent<eng::Animator>()->controller =
+      engine.Assets().Load<eng::AnimatorController>("CrowdRootAnimator", error);
+  level.crowd = engine.CreateEntity("Soldiers", level.root)->AddComponent<game::PlayerSoldier>();
+  level.crowd->soldier = engine.Assets().Load<eng::Template>("Soldier", error);
+  eng::Entity* formation = engine.CreateEntity("Formation", level.root);
+  for (int i = 0; i < soldiers; ++i) {
+    eng::Entity* slot = engine.CreateEntity("Slot" + std::to_string(i), formation);
+    slot->GetTransform().SetLocalPosition(SlotOffset(i));
+    level.crowd->allGrids.emplace_back(slot->AddComponent<game::GridItem>());
+  }
+  level.root->SetActiveSelf(true);
+  level.crowd->InstantiateSoldiers(soldiers);
+  levels->StartLevel();
+  for (int i = 0; i < 120; ++i) engine.Step(kFrame);
+  return level;
+}
+
+// One frame of the level: the track wraps at z 200; the formation glides start again each second.
+void LevelFrame(Level& level, long frame) {
+  if (level.root->GetTransform().Position().z > 200) level.root->GetTransform().SetPosition({0, 0, 0});
+  if (frame % 60 == 0) level.crowd->InstantiateSoldiers(0);
+  level.engine->Step(kFrame);
+}
+
+// The same world in Bullet alone: one dynamic body whose compound holds the root's box and every
+// soldier's capsule, the static triggers, and plain transforms moved with the root.
+struct RawWorld {
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> triggers;
+  btCompoundShape compound;
+  std::unique_ptr<btDefaultMotionState> motion;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<eng::Vec3> offsets, positions;
+  float z = 0;
+
+  explicit RawWorld(int soldiers) {
+    world.setGravity(btVector3(0, 0, 0));
+    for (int i = 0; i < kTriggers; ++i) {
+      shapes.push_back(std::make_unique<btBoxShape>(btVector3(2.5f, 1, 0.25f)));
+      auto t = std::make_unique<btCollisionObject>();
+      t->setCollisionShape(shapes.back().get());
+      const eng::Vec3 p = TriggerAt(i);
+      t->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+      t->setCollisionFlags(t->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      world.addCollisionObject(t.get());
+      triggers.push_back(std::move(t));
+    }
+    shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.6f, 0.5f, 0.6f)));
+    compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)), shapes.back().get());
+    for (int i = 0; i < soldiers; ++i) {
+      shapes.push_back(std::make_unique<btCapsuleShape>(0.15f, 0.5f));
+      const eng::Vec3 o = SlotOffset(i);
+      compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(o.x, o.y + 0.4f, o.z)), shapes.back().get());
+      offsets.push_back(o);
+    }
+    positions.resize(offsets.size());
+    btVector3 inertia(0, 0, 0);
+    compound.calculateLocalInertia(1, inertia);
+    motion = std::make_unique<btDefaultMotionState>();
+    body = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, motion.get(), &compound, inertia));
+    body->setActivationState(DISABLE_DEACTIVATION);
+    world.addRigidBody(body.get());
+  }
+  ~RawWorld() {
+    world.removeRigidBody(body.get());
+    for (auto& t : triggers) world.removeCollisionObject(t.get());
+  }
+  long Frame() {
+    z = z > 200 ? 0 : z + 13 * kFrame;
+    const btTransform placed(btQuaternion::getIdentity(), btVector3(0, 0, z));
+    body->setWorldTransform(placed);
+    body->setInterpolationWorldTransform(placed);
+    world.stepSimulation(kFrame, 0, kFrame);
+    long touching = 0;
+    for (int m = 0; m < dispatcher.getNumManifolds(); ++m) touching += dispatcher.getManifoldByIndexInternal(m)->getNumContacts();
+    for (size_t i = 0; i < offsets.size(); ++i) positions[i] = eng::Vec3{offsets[i].x, offsets[i].y, offsets[i].z + z};
+    return touching;
+  }
+};
+
+void BM_CrowdLevel(benchmark::State& state) {
+  const int soldiers = static_cast<int>(state.range(0));
+  Level level = MakeLevel(soldiers);
+  using Clock = std::chrono::steady_clock;
+  long frame = 0;
+  for (int i = 0; i < 240; ++i) LevelFrame(level, ++frame);  // every buffer reaches its size
+  const long before = g_mallocs.load();
+  const auto start = Clock::now();
+  for (auto _ : state) LevelFrame(level, ++frame);
+  const double engineSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const long allocations = g_mallocs.load() - before;
+
+  RawWorld raw(soldiers);
+  long sink = 0;
+  for (int i = 0; i < 240; ++i) sink += raw.Frame();
+  const auto rawStart = Clock::now();
+  for (long i = 0; i < static_cast<long>(state.iterations()); ++i) sink += raw.Frame();
+  const double rawSeconds = std::chrono::duration<double>(Clock::now() - rawStart).count();
+  benchmark::DoNotOptimize(sink);
+
+  const double n = static_cast<double>(state.iterations());
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+  state.counters["engine_ms"] = engineSeconds * 1e3 / n;
+  state.counters["raw_ms"] = rawSeconds * 1e3 / n;
+  state.counters["engine_over_raw"] = engineSeconds / rawSeconds;
+  state.counters["soldiers"] = level.crowd->SoldierCount();
+}
+BENCHMARK(BM_CrowdLevel)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,99 @@
+// PlayerSoldier: the crowd. It owns the ordered list of soldiers and the designer-placed formation
+// slots (GridItem); soldier i stands in slot i as the slot's child, gliding there in 1 s. Gates
+// add and remove soldiers and arm the crowd through it, walls have soldiers thrown at them, and
+// the finish line releases every soldier from the formation.
+//
+// Dead entries (soldiers destroyed by something else) are passed over by every loop. A crowd grows
+// to at most kMaxSoldiers soldiers; soldiers in flight to a wall are not re-formed and are neither
+// counted nor chosen by another wall.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "game/core/Singleton.h"
+#include "game/crowd/Soldier.h"
+#include "platform/core/Engine.h"
+#include "platform/data/Asset.h"
+
+namespace eng {
+class Entity;
+class TypeRegistry;
+}  // namespace eng
+
+namespace game {
+
+class WallSequenceFlag;
+class WallTarget;
+
+// A formation slot.
+class GridItem : public eng::Component {
+ public:
+  bool isAvailable = true;  // no soldier was assigned to it by the last formation pass
+
+  static void Register(eng::TypeRegistry& types);
+};
+
+class PlayerSoldier : public Singleton<PlayerSoldier> {
+ public:
+  static constexpr int kMaxSoldiers = 1000;
+  static constexpr float kGlideSeconds = 1.0f;
+  static constexpr float kWallSequenceDelay = 1.0f;
+
+  std::shared_ptr<eng::Template> soldier;
+  std::vector<eng::Ref<Soldier>> soldiers;
+  std::vector<eng::Ref<GridItem>> allGrids;
+  eng::Ref<eng::Entity> axe;
+  eng::Ref<eng::Entity> sword;
+
+  void InstantiateSoldiers(int amount);
+  void RemoveSoldier(int amount);
+  void SendSoldiersToWall(WallTarget* wall);
+  void EnableWeapon(int weaponIndex);
+
+  // Permutes `_list` in place with the engine's random generator and returns it: for each i, item
+  // i swaps with a uniformly drawn item from i to the end (one draw per item, the last included).
+  template <class List>
+  static List& Shuffle(List& _list) {
+    eng::Engine& engine = eng::Engine::Current();
+    for (int i = 0; i < static_cast<int>(_list.size()); ++i) {
+      auto kept = _list[i];
+      const int r = engine.Rng().Range(i, static_cast<int>(_list.size()));
+      _list[i] = _list[r];
+      _list[r] = kept;
+    }
+    return _list;
+  }
+
+  // Soldiers of the list that are alive (not destroyed, nor about to be).
+  int SoldierCount() const;
+  // Takes a soldier out of the list by identity (nothing when it is not there).
+  void Forget(const Soldier& s);
+  // Tells the crowd observer the soldier count when it changed since it was last told.
+  void ReportCount();
+  // Told of the soldier count of a live crowd whenever it changes (the headless trace).
+  static void SetCountObserver(std::function<void(int)> observer);
+
+  static void Register(eng::TypeRegistry& types);
+
+ protected:
+  void OnCreated() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
+
+ private:
+  void ClearList();
+  void FormatStickman();
+  void SetParentNull();
+  void ClearWallSequence();
+  void Explode(const Soldier& s);
+
+  eng::Ref<WallSequenceFlag> _portalActivator;
+  int reported_ = -1;
+};
+
+// A soldier entry that is alive: set, not destroyed, not about to be.
+bool IsLiveSoldier(const eng::Ref<Soldier>& s);
+
+}  // namespace game

@@ -1,0 +1,137 @@
+// The level panel's screens, its listeners and the transition between levels.
+#include "game/ui/LevelPanel.h"
+
+#include <climits>
+
+#include "game/core/EventManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
+#include "game/core/Managers.h"
+#include "game/core/PlayerPrefKeys.h"
+#include "game/core/SceneController.h"
+#include "platform/core/Engine.h"
+#include "platform/data/TypeRegistry.h"
+#include "platform/tween/Tween.h"
+
+namespace game {
+
+void SetLabels(const std::vector<eng::Ref<eng::Label>>& labels, const std::string& text) {
+  for (const eng::Ref<eng::Label>& label : labels)
+    if (eng::Label* l = label.Get()) l->text = text;
+}
+
+void IncrementStored(eng::Engine& engine, const char* key, int defaultValue) {
+  const int value = engine.Prefs().GetInt(key, defaultValue);
+  engine.Prefs().SetInt(key, value == INT_MAX ? INT_MAX : value + 1);
+}
+
+namespace {
+void SetActive(const eng::Ref<eng::Entity>& entity, bool active) {
+  if (eng::Entity* e = entity.Get()) e->SetActiveSelf(active);
+}
+}  // namespace
+
+void LevelPanel::OnEnabled() {
+  if (!ManagerRootPresent()) return;
+  if (SceneController* scenes = SceneController::Instance())
+    scenes->OnSceneLoaded.AddListener(this, &LevelPanel::SetPanelAttributes);
+  GameManager* game = GameManager::Instance();
+  if (game) game->OnStageSuccess.AddListener(this, &LevelPanel::OnStageSuccess);
+  EventManager::OnGemCollected.AddListener(this, &LevelPanel::CountGem);
+  if (game) game->OnStageFail.AddListener(this, &LevelPanel::OnStageFail);
+  if (LevelManager* levels = LevelManager::Instance())
+    levels->OnLevelStart.AddListener(this, &LevelPanel::ShowInGamePanel);
+}
+
+void LevelPanel::OnDisabled() {
+  if (!ManagerRootPresent()) return;
+  if (SceneController* scenes = SceneController::Instance())
+    scenes->OnSceneLoaded.RemoveListener(this, &LevelPanel::SetPanelAttributes);
+  GameManager* game = GameManager::Instance();
+  if (game) game->OnStageSuccess.RemoveListener(this, &LevelPanel::OnStageSuccess);
+  EventManager::OnGemCollected.RemoveListener(this, &LevelPanel::CountGem);
+  if (game) game->OnStageFail.RemoveListener(this, &LevelPanel::OnStageFail);
+  if (LevelManager* levels = LevelManager::Instance())
+    levels->OnLevelStart.RemoveListener(this, &LevelPanel::ShowInGamePanel);
+}
+
+void LevelPanel::ScaleEndingImage(float to, std::function<void()> then) {
+  eng::RectArea* image = gameEndingImage.Get();
+  if (!image) {
+    RunLater(1.0f, std::move(then));
+    return;
+  }
+  eng::TweenModule& tweens = eng::Tweens(GetEngine());
+  tweens.KillTweensOf(image->GetEntity());
+  eng::Tween tween = tweens.Scale(image->GetEntity(), to, 1.0f);
+  if (then) tween.OnComplete(std::move(then));
+}
+
+void LevelPanel::SetPanelAttributes() {
+  ScaleEndingImage(0, nullptr);
+  SetActive(losePanel, false);
+  SetActive(winPanel, false);
+  SetActive(inGamePanel, false);
+  collectedCoin = 0;
+  eng::PreferenceStore& prefs = GetEngine().Prefs();
+  SetLabels(levelTexts, "关卡 " + std::to_string(prefs.GetInt(PlayerPrefKeys::FakeLevel, 1)));
+  SetLabels(inGameCoinTexts, std::to_string(prefs.GetInt(PlayerPrefKeys::Coin, 0)));
+}
+
+void LevelPanel::ShowInGamePanel() { SetActive(inGamePanel, true); }
+
+void LevelPanel::ShowEndPanel(eng::Ref<eng::Entity> item) {
+  SetActive(inGamePanel, false);
+  SetLabels(endGameCoinTexts, std::to_string(collectedCoin));
+  RunLater(END_GAME_PANEL_OPENING_DELAY, [this, item] {
+    eng::Entity* screen = item.Get();
+    if (!screen) return;
+    screen->SetActiveSelf(true);
+    screen->GetTransform().SetLocalScale({0, 0, 0});
+    eng::Tweens(GetEngine()).Scale(*screen, 1.0f, 0.7f);
+  });
+}
+
+void LevelPanel::SetFakeLevel() { IncrementStored(GetEngine(), PlayerPrefKeys::FakeLevel, 1); }
+
+void LevelPanel::OnStageSuccess() {
+  ShowEndPanel(winPanel);
+  SetFakeLevel();
+}
+
+void LevelPanel::OnStageFail() { ShowEndPanel(losePanel); }
+
+void LevelPanel::CountGem(eng::Vec3, std::function<void()>) {
+  if (collectedCoin < INT_MAX) ++collectedCoin;
+}
+
+void LevelPanel::LoadNextLevel() {
+  SetActive(winPanel, false);
+  ScaleEndingImage(6, [] {
+    if (LevelManager* levels = LevelManager::Instance()) levels->LoadNextLevel();
+  });
+}
+
+void LevelPanel::ReloadLevel() {
+  SetActive(losePanel, false);
+  ScaleEndingImage(6, [] {
+    if (LevelManager* levels = LevelManager::Instance()) levels->ReloadLevel();
+  });
+}
+
+void LevelPanel::Register(eng::TypeRegistry& types) {
+  types.AddComponentType<LevelPanel>("LevelPanel")
+      .Base<UIPanelBase>()
+      .Field("winPanel", &LevelPanel::winPanel)
+      .Field("losePanel", &LevelPanel::losePanel)
+      .Field("inGamePanel", &LevelPanel::inGamePanel)
+      .Field("gameEndingImage", &LevelPanel::gameEndingImage)
+      .Field("levelTexts", &LevelPanel::levelTexts)
+      .Field("inGameCoinTexts", &LevelPanel::inGameCoinTexts)
+      .Field("endGameCoinTexts", &LevelPanel::endGameCoinTexts)
+      .Field("collectedCoin", &LevelPanel::collectedCoin)
+      .Operation("ReloadLevel", &LevelPanel::ReloadLevel)
+      .Operation("LoadNextLevel", &LevelPanel::LoadNextLevel);
+}
+
+}  // namespace game

@@ -1,0 +1,54 @@
+// The level panel: the level number and gem total during play, the win and lose screens that open
+// when a stage is decided, and the transition image that grows over the view before the next or
+// the same level loads and shrinks away once it has loaded.
+#pragma once
+
+#include <vector>
+
+#include "game/ui/UIPanelBase.h"
+
+namespace game {
+
+class LevelPanel : public UIPanelBase {
+ public:
+  eng::Ref<eng::Entity> winPanel;
+  eng::Ref<eng::Entity> losePanel;
+  eng::Ref<eng::Entity> inGamePanel;
+  eng::Ref<eng::RectArea> gameEndingImage;
+  std::vector<eng::Ref<eng::Label>> inGameCoinTexts;
+  std::vector<eng::Ref<eng::Label>> endGameCoinTexts;
+
+  // The retry control of the lose screen and the next control of the win screen.
+  void ReloadLevel();
+  void LoadNextLevel();
+
+  static void Register(eng::TypeRegistry& types);
+
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+
+ private:
+  static constexpr float END_GAME_PANEL_OPENING_DELAY = 0.5f;
+
+  void SetPanelAttributes();
+  void ShowInGamePanel();
+  void ShowEndPanel(eng::Ref<eng::Entity> item);
+  void SetFakeLevel();
+  void OnStageSuccess();
+  void OnStageFail();
+  void CountGem(eng::Vec3 gemPosition, std::function<void()> onCompleted);
+  // Scales the transition image to `to` over 1 s (ending the scale tween that runs on it), then
+  // runs `then`; without an image, `then` still runs 1 s later.
+  void ScaleEndingImage(float to, std::function<void()> then);
+
+  std::vector<eng::Ref<eng::Label>> levelTexts;
+  int collectedCoin = 0;
+};
+
+// Sets each label that is still there to `text`.
+void SetLabels(const std::vector<eng::Ref<eng::Label>>& labels, const std::string& text);
+// Adds one to a stored count, stopping at the int maximum.
+void IncrementStored(eng::Engine& engine, const char* key, int defaultValue);
+
+}  // namespace game

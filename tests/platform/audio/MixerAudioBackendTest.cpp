@@ -1,0 +1,144 @@
+// The mixer output on SDL's dummy driver: voices play, loop, take their volume and stop; a voice
+// whose channel has moved on reads as stopped; more voices than the first channels still play;
+// clip files that are missing, not sounds or outside the data folder are one error line each and
+// play nothing; audio sources play through it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/audio/Audio.h"
+#include "platform/audio/MixerAudioBackend.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+using testing_support::EngineTest;
+
+// A mono 16-bit WAV file of `seconds` of a quiet tone (long, so a voice outlasts the test in real
+// time on the dummy driver).
+std::string Wav(double seconds) {
+  const uint32_t rate = 8000, samples = static_cast<uint32_t>(seconds * rate), bytes = samples * 2;
+  std::string out;
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff); };
+  auto u16 = [&](uint16_t v) { out += static_cast<char>(v & 0xff), out += static_cast<char>(v >> 8); };
+  out += "RIFF";
+  u32(36 + bytes);
+  out += "WAVEfmt ";
+  u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+  out += "data";
+  u32(bytes);
+  for (uint32_t i = 0; i < samples; ++i) u16(static_cast<uint16_t>((i % 40 < 20) ? 1000 : -1000));
+  return out;
+}
+
+class MixerAudioBackendTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    data.Write("sounds/long.wav", Wav(30));
+    std::string error;
+    mixer = eng::MixerAudioBackend::Open(data.Dir(), error);
+    if (!mixer) GTEST_SKIP() << "no audio output can open, not even SDL's dummy driver: " << error;
+  }
+  eng::ClipInfo Long() const { return {"Long", "sounds/long.wav", 30}; }
+
+  std::unique_ptr<eng::MixerAudioBackend> mixer;
+};
+
+TEST_F(MixerAudioBackendTest, VoicesPlayLoopTakeTheirVolumeAndStop) {
+  EXPECT_EQ(mixer->DriverName(), "dummy");
+  const eng::VoiceId once = mixer->Play(Long(), 0.5f, false);
+  const eng::VoiceId looped = mixer->Play(Long(), 1.0f, true);
+  ASSERT_NE(once, 0u);
+  ASSERT_NE(looped, 0u);
+  EXPECT_NE(once, looped);
+  EXPECT_TRUE(mixer->IsPlaying(once));
+  EXPECT_TRUE(mixer->IsPlaying(looped));
+  EXPECT_NEAR(mixer->VolumeOf(once), 0.5f, 1.0f / 128);
+
+  mixer->SetVolume(once, 0.25f);
+  EXPECT_NEAR(mixer->VolumeOf(once), 0.25f, 1.0f / 128);
+  mixer->SetVolume(once, 7.0f);
+  EXPECT_FLOAT_EQ(mixer->VolumeOf(once), 1.0f);
+
+  mixer->Stop(once);
+  EXPECT_FALSE(mixer->IsPlaying(once));
+  EXPECT_TRUE(mixer->IsPlaying(looped));
+  EXPECT_FLOAT_EQ(mixer->VolumeOf(once), -1.0f);
+  mixer->Stop(looped);
+  EXPECT_FALSE(mixer->IsPlaying(looped));
+  EXPECT_FALSE(mixer->IsPlaying(987654));  // never played
+  mixer->Stop(987654);
+  mixer->SetVolume(987654, 1);
+}
+
+TEST_F(MixerAudioBackendTest, AStoppedVoiceStaysStoppedWhenItsChannelPlaysAgainAndManyVoicesAllPlay) {
+  const eng::VoiceId first = mixer->Play(Long(), 1, false);
+  mixer->Stop(first);
+  const eng::VoiceId second = mixer->Play(Long(), 1, false);  // takes the freed channel
+  EXPECT_FALSE(mixer->IsPlaying(first));
+  EXPECT_TRUE(mixer->IsPlaying(second));
+  mixer->Stop(first);  // a stale voice does not stop the channel's new play
+  EXPECT_TRUE(mixer->IsPlaying(second));
+
+  std::vector<eng::VoiceId> voices;
+  for (int i = 0; i < 100; ++i) voices.push_back(mixer->Play(Long(), 1, false));
+  for (eng::VoiceId v : voices) EXPECT_TRUE(mixer->IsPlaying(v)) << v;
+}
+
+TEST_F(MixerAudioBackendTest, AClipThatCannotLoadIsOneErrorLineNamingItsFileAndPlaysNothing) {
+  data.Write("sounds/noise.wav", "this is not a sound file");
+  struct Case {
+    const char* file;
+    const char* why;
+  };
+  for (const Case& c : {Case{"sounds/missing.wav", "cannot load"}, Case{"sounds/noise.wav", "cannot load"},
+                        Case{"../outside.wav", "inside the data folder"}, Case{"/etc/passwd", "inside the data folder"},
+                        Case{"", "inside the data folder"}}) {
+    SCOPED_TRACE(c.file);
+    log.Clear();
+    const eng::ClipInfo clip{"Broken", c.file, 1};
+    EXPECT_EQ(mixer->Play(clip, 1, false), 0u);
+    EXPECT_EQ(mixer->Play(clip, 1, true), 0u);  // loaded once: no second line
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find(c.why), std::string::npos) << log.Errors()[0];
+    EXPECT_NE(log.Errors()[0].find("'Broken'"), std::string::npos) << log.Errors()[0];
+    if (*c.file) {
+      EXPECT_NE(log.Errors()[0].find(c.file), std::string::npos) << log.Errors()[0];
+    }
+  }
+  EXPECT_NE(mixer->Play(Long(), 1, false), 0u);  // the good clip still plays
+}
+
+TEST_F(MixerAudioBackendTest, OnlyOneOutputIsOpenAtATime) {
+  std::string error;
+  EXPECT_EQ(eng::MixerAudioBackend::Open(data.Dir(), error), nullptr);
+  EXPECT_NE(error.find("open already"), std::string::npos) << error;
+  mixer.reset();
+  EXPECT_NE(eng::MixerAudioBackend::Open(data.Dir(), error), nullptr) << error;
+}
+
+TEST_F(MixerAudioBackendTest, AudioSourcesPlayThroughTheMixer) {
+  data.Write("assets/Long.json", R"({"type": "AudioClip", "file": "sounds/long.wav", "length": 30})");
+  Start();
+  eng::MixerAudioBackend& output = *mixer;
+  engine->GetModule<eng::AudioModule>().SetBackend(std::move(mixer));
+  std::string error;
+  eng::Entity* e = engine->CreateEntity("Speaker");
+  auto* source = e->AddComponent<eng::AudioSource>();
+  source->clip = engine->Assets().Load<eng::AudioClip>("Long", error);
+  ASSERT_TRUE(source->clip) << error;
+  source->SetVolume(0.5f);
+  source->Play();
+  const eng::VoiceId voice = source->Voice();
+  EXPECT_TRUE(source->IsPlaying());
+  EXPECT_NEAR(output.VolumeOf(voice), 0.5f, 1.0f / 128);
+  e->SetActiveSelf(false);
+  EXPECT_FALSE(output.IsPlaying(voice));
+  EXPECT_TRUE(log.Errors().empty());
+}
+
+}  // namespace
