@@ -252,6 +252,91 @@ with tempfile.TemporaryDirectory() as shots:
     proc2, lines2 = run(*crowd_args)
     check(proc2.returncode == 0 and lines2 == lines, "a second crowd run with the same seed and input gives the same trace")
 
+# The interface screens. After the first level load: one interstitial in the frame of OnSceneLoaded,
+# the loading cover hidden, the main menu shown, the level label written, and a screenshot.
+def component_fields(snapshot, scene, path, ctype):
+    for s in snapshot["scenes"]:
+        if s["name"] != scene:
+            continue
+        for e in s["entities"]:
+            if e["path"] == path:
+                for c in e["components"]:
+                    if c["type"] == ctype:
+                        return c["fields"]
+    return {}
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    snap, shot = Path(tmp) / "S.json", Path(tmp) / "M.png"
+    proc, lines = run("--agree", "--seconds", "10", "--trace", "--snapshot", f"9={snap}", "--screenshot", f"9={shot}")
+    loaded = first(lines, event="SceneController.OnSceneLoaded")
+    ads = [l for l in lines if l.get("service") == "ShowInterstitial"]
+    check(proc.returncode == 0 and loaded is not None and len(ads) == 1 and ads[0]["frame"] == loaded["frame"],
+          f"one interstitial, in the frame of OnSceneLoaded ({ads})")
+    if snap.is_file():
+        s = json.loads(snap.read_text())
+        cover = component_fields(s, "UI", "/UICanvas/InitializePanel", "CanvasGroup").get("alpha")
+        menu = component_fields(s, "UI", "/UICanvas/MainPanel", "CanvasGroup").get("alpha")
+        label = component_fields(s, "UI", "/UICanvas/LevelPanel/InGamePanel/Level/Text", "Label").get("text")
+        check((cover, menu, label) == (0, 1, "关卡 1"), f"loading cover 0, main menu 1, level label ({cover}, {menu}, {label})")
+    check(shot.is_file() and shot.stat().st_size > 10000, "the main menu screenshot is written")
+    check(not error_lines(lines), f"no error lines with the interface ({error_lines(lines)[:1]})")
+
+# The level bar reads 5..9 for a stored level number 7.
+with tempfile.TemporaryDirectory() as tmp:
+    snap = Path(tmp) / "S.json"
+    proc, lines = run("--agree", "--seconds", "8", "--pref", "FakeLevel=7", "--snapshot", f"7={snap}")
+    texts = []
+    if snap.is_file():
+        s = json.loads(snap.read_text())
+        texts = [component_fields(s, "UI", f"/UICanvas/MainPanel/LevelBar/Unit{i}/Number", "Label").get("text") for i in range(1, 6)]
+    check(texts == ["5", "6", "7", "8", "9"], f"FakeLevel=7: the bar reads 5..9 ({texts})")
+
+# Start, a won stage and the next control: the block cover, the win screen 0.5 s later, the
+# finish 1 s after the press, the next level and FakeLevel 2; then a lost stage and retry.
+with tempfile.TemporaryDirectory() as save:
+    snap = Path(save) / "W.json"
+    proc, lines = run("--agree", "--seconds", "15", "--trace", "--tap", "8=UI/UICanvas/MainPanel/Start",
+                      "--call", "9=Boot/Managers/GameManager:CompleteStage=true", "--snapshot", f"9.55={snap}",
+                      "--tap", "10.5=UI/UICanvas/LevelPanel/WinPanel/Card/Button", save_dir=save)
+    started = [l for l in lines if l.get("event") == "LevelManager.OnLevelStart"]
+    clicked = first(lines, log="info", text="点击开始")
+    check(len(started) == 1 and clicked is not None, f"the start control logs 点击开始 and starts the level once ({len(started)})")
+    press = first(lines, press="/UICanvas/LevelPanel/WinPanel/Card/Button")
+    finish = first(lines, event="LevelManager.OnLevelFinish")
+    check(press is not None and finish is not None and abs(finish["t"] - press["t"] - 1.0) < 0.05,
+          f"OnLevelFinish 1 s after the next control ({press}, {finish})")
+    check(first(lines, scene="Level2", op="loaded") is not None, "the next level loads")
+    if snap.is_file():
+        s = json.loads(snap.read_text())
+        block = component_fields(s, "UI", "/UICanvas/BlockInputPanel", "CanvasGroup").get("alpha")
+        win = [e for sc in s["scenes"] for e in sc["entities"] if e["path"] == "/UICanvas/LevelPanel/WinPanel"]
+        check(block == 1 and win and win[0]["activeInHierarchy"], f"block cover shown and win screen open at 9.55 s ({block})")
+    prefs = json.loads((Path(save) / "prefs.json").read_text()) if (Path(save) / "prefs.json").is_file() else {}
+    check(prefs.get("FakeLevel") == 2, f"FakeLevel is 2 in the preference file ({prefs})")
+
+proc, lines = run("--agree", "--seconds", "15", "--trace", "--tap", "8=UI/UICanvas/MainPanel/Start",
+                  "--call", "9=Boot/Managers/GameManager:CompleteStage=false",
+                  "--tap", "10.5=UI/UICanvas/LevelPanel/LosePanel/Card/Button")
+reloaded = [l for l in lines if l.get("scene") == "Level1" and l.get("op") == "loaded"]
+check(first(lines, press="/UICanvas/LevelPanel/LosePanel/Card/Button") is not None and len(reloaded) == 2,
+      f"the lose screen's retry reloads Level1 ({len(reloaded)} loads)")
+
+# Privacy and customer service: one service line each; the reward screens' log lines.
+proc, lines = run("--agree", "--seconds", "16", "--trace", "--tap", "7=UI/UICanvas/MainPanel/Privacy",
+                  "--tap", "7.2=UI/UICanvas/MainPanel/Service", "--tap", "7.5=UI/UICanvas/MainPanel/Boxes",
+                  *[a for i, box in enumerate((1, 4, 2, 3)) for a in ("--tap", f"{8 + i * 0.2:.1f}=UI/UICanvas/ChooseBoxForm/Card/Grid/Box{box}")],
+                  "--tap", "9=UI/UICanvas/ChooseBoxForm/Card/GetKey", "--tap", "13=UI/UICanvas/ChooseBoxForm/Card/Close",
+                  "--tap", "13.5=UI/UICanvas/MainPanel/OpenBox",
+                  *[a for i in range(9) for a in ("--tap", f"{14 + i * 0.1:.1f}=UI/UICanvas/OpenBoxForm/Card/Open")])
+services = [l["service"] for l in lines if l.get("service") in ("OpenPrivacyPolicy", "OpenCustomerService")]
+check(services == ["OpenPrivacyPolicy", "OpenCustomerService"], f"one service line per control ({services})")
+infos = [l["text"] for l in lines if l.get("log") == "info" and l["t"] > 7]
+expected = ["箱子点击：1", "直接加体力", "箱子点击：4", "看激励并直接加体力", "箱子点击：2", "直接加体力",
+            "箱子点击：3", "钥匙不足", "获取钥匙", "弹出激励"]
+check(infos == expected, f"the reward screens' log lines ({infos})")
+check(first(lines, press="/UICanvas/ChooseBoxForm/Card/Close") is not None, "the box screen's close control shows and closes it")
+
 # Bad arguments: a usage message and exit code 2.
 with tempfile.TemporaryDirectory() as tmp:
     loop = Path(tmp) / "loop"
@@ -282,9 +367,11 @@ with tempfile.TemporaryDirectory() as tmp:
     check(before.is_file() and after.is_file(), "both snapshots written")
     if before.is_file() and after.is_file():
         b, a = json.loads(before.read_text()), json.loads(after.read_text())
-        check([s["name"] for s in b["scenes"]] == ["Boot", "UI", "Level1"] and b["t"] == 9.0,
-              f"the snapshot at 9 s lists Boot, UI, Level1 ({[s['name'] for s in b['scenes']]}, t {b['t']})")
-        check([s["name"] for s in a["scenes"]] == ["Boot", "UI", "Level2"], f"after LoadNextLevel: {[s['name'] for s in a['scenes']]}")
+        # "Persistent" holds what is kept across loads (the sound manager).
+        b_names = [s["name"] for s in b["scenes"] if s["name"] != "Persistent"]
+        a_names = [s["name"] for s in a["scenes"] if s["name"] != "Persistent"]
+        check(b_names == ["Boot", "UI", "Level1"] and b["t"] == 9.0, f"the snapshot at 9 s lists Boot, UI, Level1 ({b_names}, t {b['t']})")
+        check(a_names == ["Boot", "UI", "Level2"], f"after LoadNextLevel: {a_names}")
         managers = {e["path"]: e for s in b["scenes"] for e in s["entities"] if s["name"] == "Boot"}
         level = managers.get("/Managers/LevelManager", {})
         fields = level.get("components", [{}])[0].get("fields", {}) if level else {}
@@ -301,6 +388,91 @@ errors = [l for l in lines if l.get("log") == "error"]
 check(proc.returncode == 0 and len(errors) == 2 and abs(errors[0]["t"] - 1) < 0.02 and "--call" in errors[0]["text"]
       and "--tap" in errors[1]["text"], f"a call and a tap of nothing are error lines at their times ({errors})")
 
+
+# The interface screens. After the first level load: one interstitial in the frame of OnSceneLoaded,
+# the loading cover hidden, the main menu shown, the level label written, and a screenshot.
+def component_fields(snapshot, scene, path, ctype):
+    for s in snapshot["scenes"]:
+        if s["name"] != scene:
+            continue
+        for e in s["entities"]:
+            if e["path"] == path:
+                for c in e["components"]:
+                    if c["type"] == ctype:
+                        return c["fields"]
+    return {}
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    snap, shot = Path(tmp) / "S.json", Path(tmp) / "M.png"
+    proc, lines = run("--agree", "--seconds", "10", "--trace", "--snapshot", f"9={snap}", "--screenshot", f"9={shot}")
+    loaded = first(lines, event="SceneController.OnSceneLoaded")
+    ads = [l for l in lines if l.get("service") == "ShowInterstitial"]
+    check(proc.returncode == 0 and loaded is not None and len(ads) == 1 and ads[0]["frame"] == loaded["frame"],
+          f"one interstitial, in the frame of OnSceneLoaded ({ads})")
+    if snap.is_file():
+        s = json.loads(snap.read_text())
+        cover = component_fields(s, "UI", "/UICanvas/InitializePanel", "CanvasGroup").get("alpha")
+        menu = component_fields(s, "UI", "/UICanvas/MainPanel", "CanvasGroup").get("alpha")
+        label = component_fields(s, "UI", "/UICanvas/LevelPanel/InGamePanel/Level/Text", "Label").get("text")
+        check((cover, menu, label) == (0, 1, "关卡 1"), f"loading cover 0, main menu 1, level label ({cover}, {menu}, {label})")
+    check(shot.is_file() and shot.stat().st_size > 10000, "the main menu screenshot is written")
+    check(not error_lines(lines), f"no error lines with the interface ({error_lines(lines)[:1]})")
+
+# The level bar reads 5..9 for a stored level number 7.
+with tempfile.TemporaryDirectory() as tmp:
+    snap = Path(tmp) / "S.json"
+    proc, lines = run("--agree", "--seconds", "8", "--pref", "FakeLevel=7", "--snapshot", f"7={snap}")
+    texts = []
+    if snap.is_file():
+        s = json.loads(snap.read_text())
+        texts = [component_fields(s, "UI", f"/UICanvas/MainPanel/LevelBar/Unit{i}/Number", "Label").get("text") for i in range(1, 6)]
+    check(texts == ["5", "6", "7", "8", "9"], f"FakeLevel=7: the bar reads 5..9 ({texts})")
+
+# Start, a won stage and the next control: the block cover, the win screen 0.5 s later, the
+# finish 1 s after the press, the next level and FakeLevel 2; then a lost stage and retry.
+with tempfile.TemporaryDirectory() as save:
+    snap = Path(save) / "W.json"
+    proc, lines = run("--agree", "--seconds", "15", "--trace", "--tap", "8=UI/UICanvas/MainPanel/Start",
+                      "--call", "9=Boot/Managers/GameManager:CompleteStage=true", "--snapshot", f"9.55={snap}",
+                      "--tap", "10.5=UI/UICanvas/LevelPanel/WinPanel/Card/Button", save_dir=save)
+    started = [l for l in lines if l.get("event") == "LevelManager.OnLevelStart"]
+    clicked = first(lines, log="info", text="点击开始")
+    check(len(started) == 1 and clicked is not None, f"the start control logs 点击开始 and starts the level once ({len(started)})")
+    press = first(lines, press="/UICanvas/LevelPanel/WinPanel/Card/Button")
+    finish = first(lines, event="LevelManager.OnLevelFinish")
+    check(press is not None and finish is not None and abs(finish["t"] - press["t"] - 1.0) < 0.05,
+          f"OnLevelFinish 1 s after the next control ({press}, {finish})")
+    check(first(lines, scene="Level2", op="loaded") is not None, "the next level loads")
+    if snap.is_file():
+        s = json.loads(snap.read_text())
+        block = component_fields(s, "UI", "/UICanvas/BlockInputPanel", "CanvasGroup").get("alpha")
+        win = [e for sc in s["scenes"] for e in sc["entities"] if e["path"] == "/UICanvas/LevelPanel/WinPanel"]
+        check(block == 1 and win and win[0]["activeInHierarchy"], f"block cover shown and win screen open at 9.55 s ({block})")
+    prefs = json.loads((Path(save) / "prefs.json").read_text()) if (Path(save) / "prefs.json").is_file() else {}
+    check(prefs.get("FakeLevel") == 2, f"FakeLevel is 2 in the preference file ({prefs})")
+
+proc, lines = run("--agree", "--seconds", "15", "--trace", "--tap", "8=UI/UICanvas/MainPanel/Start",
+                  "--call", "9=Boot/Managers/GameManager:CompleteStage=false",
+                  "--tap", "10.5=UI/UICanvas/LevelPanel/LosePanel/Card/Button")
+reloaded = [l for l in lines if l.get("scene") == "Level1" and l.get("op") == "loaded"]
+check(first(lines, press="/UICanvas/LevelPanel/LosePanel/Card/Button") is not None and len(reloaded) == 2,
+      f"the lose screen's retry reloads Level1 ({len(reloaded)} loads)")
+
+# Privacy and customer service: one service line each; the reward screens' log lines.
+proc, lines = run("--agree", "--seconds", "16", "--trace", "--tap", "7=UI/UICanvas/MainPanel/Privacy",
+                  "--tap", "7.2=UI/UICanvas/MainPanel/Service", "--tap", "7.5=UI/UICanvas/MainPanel/Boxes",
+                  *[a for i, box in enumerate((1, 4, 2, 3)) for a in ("--tap", f"{8 + i * 0.2:.1f}=UI/UICanvas/ChooseBoxForm/Card/Grid/Box{box}")],
+                  "--tap", "9=UI/UICanvas/ChooseBoxForm/Card/GetKey", "--tap", "13=UI/UICanvas/ChooseBoxForm/Card/Close",
+                  "--tap", "13.5=UI/UICanvas/MainPanel/OpenBox",
+                  *[a for i in range(9) for a in ("--tap", f"{14 + i * 0.1:.1f}=UI/UICanvas/OpenBoxForm/Card/Open")])
+services = [l["service"] for l in lines if l.get("service") in ("OpenPrivacyPolicy", "OpenCustomerService")]
+check(services == ["OpenPrivacyPolicy", "OpenCustomerService"], f"one service line per control ({services})")
+infos = [l["text"] for l in lines if l.get("log") == "info" and l["t"] > 7]
+expected = ["箱子点击：1", "直接加体力", "箱子点击：4", "看激励并直接加体力", "箱子点击：2", "直接加体力",
+            "箱子点击：3", "钥匙不足", "获取钥匙", "弹出激励"]
+check(infos == expected, f"the reward screens' log lines ({infos})")
+check(first(lines, press="/UICanvas/ChooseBoxForm/Card/Close") is not None, "the box screen's close control shows and closes it")
 
 # Bad arguments: a usage message and exit code 2.
 for args in (["--bogus"], ["--seconds", "soon"], ["--pref", "LastLevel"], ["--pref", "../x=1"], ["--data", "/nonexistent"],

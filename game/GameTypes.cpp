@@ -20,6 +20,7 @@
 #include "game/ui/LevelPanel.h"
 #include "game/ui/MainPanel.h"
 #include "game/ui/RewardPanels.h"
+#include "game/ui/ShopPanel.h"
 #include "game/ui/UIPanelBase.h"
 #include "game/util/GameAnalyticsInitialize.h"
 #include "game/util/TransformProvider.h"
@@ -57,6 +58,8 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   ChooseBoxFormSrc::Register(types);
   OpenBoxFormSrc::Register(types);
   ShowAdSrc::Register(types);
+  ShopRow::Register(types);
+  ShopPanel::Register(types);
 }
 
 }  // namespace game

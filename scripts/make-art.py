@@ -240,9 +240,35 @@ def check():
     return paint(s, s, [(circle(48, 48, 46), (52, 190, 90, 255)), (tick, WHITE)])
 
 
+def sword():
+    s = 128
+    steel, dark, gold = (214, 224, 236, 255), (120, 130, 150, 255), (255, 196, 40, 255)
+    return paint(s, s, [(polygon([(60, 8), (68, 8), (70, 84), (58, 84)]), steel),
+                        (polygon([(64, 8), (68, 8), (70, 84), (64, 84)]), (170, 182, 200, 255)),
+                        (round_rect(64, 88, 30, 6, 3), gold), (round_rect(64, 106, 5, 14, 2), dark),
+                        (circle(64, 122, 6), gold)])
+
+
+def axe():
+    s = 128
+    wood, steel = (150, 95, 50, 255), (200, 210, 224, 255)
+    blade = clip(circle(86, 44, 34), lambda x, y: 66 - x)
+    return paint(s, s, [(polygon([(58, 16), (66, 16), (70, 120), (62, 120)]), wood),
+                        (grow(blade, 0), steel), (round_rect(70, 44, 10, 18, 3), (120, 130, 150, 255))])
+
+
+def helmet():
+    s = 128
+    steel, dark = (190, 200, 216, 255), (110, 120, 140, 255)
+    dome = clip(circle(64, 72, 48), lambda x, y: y - 80)
+    return paint(s, s, [(dome, steel), (round_rect(64, 82, 50, 10, 4), dark),
+                        (round_rect(64, 60, 6, 30, 3), dark), (polygon([(54, 22), (74, 22), (64, 4)]), (229, 72, 77, 255))])
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     for name, make in [("button", button), ("panel", panel), ("circle", circle_art), ("splash", splash),
                        ("gem", gem), ("coin", coin), ("hand", hand), ("box", box), ("key", key),
-                       ("box_open", box_open), ("trophy", trophy), ("check", check)]:
+                       ("box_open", box_open), ("trophy", trophy), ("check", check),
+                       ("sword", sword), ("axe", axe), ("helmet", helmet)]:
         write_png(name, make())

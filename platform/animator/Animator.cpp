@@ -18,6 +18,8 @@ namespace {
 // Clip passes walked in one step at most (a huge step on a short looping clip fires each event
 // this many times, not thousands).
 constexpr int kMaxLoopsPerStep = 4;
+// Finished passes counted at most (the normalized time then stops growing).
+constexpr int kMaxPasses = 1 << 24;
 
 bool Finite(float v) { return std::isfinite(v); }
 }  // namespace
@@ -117,6 +119,7 @@ bool Animator::Bind() {
   values_.clear();
   state_ = -1;
   time_ = 0;
+  passes_ = 0;
   if (!bound_) return false;
   if (bound_->Resolved().empty() && !bound_->transitions.empty()) bound_->Resolve();  // made in code
   for (const AnimatorParameter& p : bound_->parameters)
@@ -183,7 +186,7 @@ AnimatorPose Animator::Pose() const {
 
 float Animator::NormalizedTime() const {
   if (!bound_ || bound_ != controller || state_ < 0) return 0;
-  return time_ / bound_->states[state_].length;
+  return static_cast<float>(passes_) + time_ / bound_->states[state_].length;
 }
 
 bool Animator::Play(std::string_view state) {
@@ -197,6 +200,7 @@ bool Animator::Play(std::string_view state) {
 void Animator::Enter(int state) {
   state_ = state;
   time_ = 0;
+  passes_ = 0;
   fresh_ = true;
 }
 
@@ -222,36 +226,33 @@ bool Animator::Holds(const AnimatorController::ResolvedTransition& t) const {
   return true;
 }
 
-void Animator::FireEvents(float from, float to, bool inclusiveFrom) {
+bool Animator::FireEvents(float from, float to, bool inclusiveFrom) {
   const AnimatorState& state = bound_->states[state_];
-  if (state.events.empty() || to < from) return;
-  const int firstPass = static_cast<int>(std::floor(from / state.length));
-  const int lastPass = std::min(static_cast<int>(std::floor(to / state.length)), firstPass + kMaxLoopsPerStep);
+  if (state.events.empty()) return true;
   // Events call into game code, which may destroy or disable this animator, change its state or
   // its controller, or destroy the receivers: each call is checked against what is left.
   const Ref<Animator> self(this);
   const std::shared_ptr<AnimatorController> keep = bound_;
   const int state0 = state_;
-  for (int pass = firstPass; pass <= lastPass; ++pass) {
-    for (const AnimatorEvent& e : state.events) {
-      const float at = pass * state.length + e.time;
-      const bool after = inclusiveFrom ? at >= from : at > from;
-      if (!after || at > to) continue;
-      CallEvent(e.operation);
-      if (!self || !IsActiveAndEnabled() || bound_ != keep || state_ != state0) return;
-    }
-    if (!state.loop) break;
+  for (const AnimatorEvent& e : state.events) {
+    const bool after = inclusiveFrom ? e.time >= from : e.time > from;
+    if (!after || e.time > to) continue;
+    CallEvent(e.operation);
+    if (!self || !IsActiveAndEnabled() || bound_ != keep || state_ != state0) return false;
   }
+  return true;
 }
 
 void Animator::CallEvent(const std::string& operation) {
   TypeRegistry& types = GetEngine().Types();
-  std::vector<Ref<Component>> receivers;
-  for (const auto& c : GetEntity().Components()) receivers.emplace_back(c.get());
+  // Destruction waits for the end of the frame, so the entity and its components outlive this
+  // call; a receiver may add components, which this event does not reach.
+  const Entity& entity = GetEntity();
+  const size_t count = entity.Components().size();
   bool called = false;
-  for (const Ref<Component>& r : receivers) {
-    Component* c = r.Get();
-    if (!c || !c->IsActiveAndEnabled()) continue;
+  for (size_t i = 0; i < count && i < entity.Components().size(); ++i) {
+    Component* c = entity.Components()[i].get();
+    if (!c->IsActiveAndEnabled()) continue;
     const ClassInfo* info = types.Find(std::type_index(typeid(*c)));
     const OperationInfo* op = info ? info->FindOperation(operation) : nullptr;
     if (!op || op->arg != ArgKind::None) continue;
@@ -273,17 +274,33 @@ void Animator::Advance(float dt) {
     if (p >= 0) rate *= values_[p];
   }
   if (!Finite(rate) || rate < 0) rate = 0;
-  const float from = time_;
-  float to = time_ + dt * rate;
-  if (!state.loop) to = std::min(to, state.length);
-  time_ = to;
-  const bool inclusive = fresh_;
+  float remaining = dt * rate;
+  if (!Finite(remaining)) remaining = 0;
+  bool inclusive = fresh_;  // an event at the very start of a pass is due once
   fresh_ = false;
-  const Ref<Animator> self(this);
-  const int state0 = state_;
-  const auto keep = bound_;
-  FireEvents(from, to, inclusive);
-  if (!self || !IsActiveAndEnabled() || bound_ != keep || state_ != state0) return;
+
+  // The clip's time stays within one pass (0..length); passes_ counts the passes a looping clip
+  // finished, so long plays keep their precision.
+  for (int pass = 0;; ++pass) {
+    const float end = time_ + remaining;
+    if (!state.loop || end < state.length) {
+      const float stop = std::min(end, state.length);
+      if (!FireEvents(time_, stop, inclusive)) return;
+      time_ = stop;
+      break;
+    }
+    if (pass == kMaxLoopsPerStep) {  // skip the rest of a huge step without firing
+      const double skipped = std::floor(static_cast<double>(end) / state.length);
+      passes_ = static_cast<int>(std::min<double>(static_cast<double>(passes_) + skipped, kMaxPasses));
+      time_ = std::fmod(end, state.length);
+      break;
+    }
+    if (!FireEvents(time_, state.length, inclusive)) return;
+    remaining = end - state.length;
+    time_ = 0;
+    if (passes_ < kMaxPasses) ++passes_;
+    inclusive = true;
+  }
 
   // One transition per step, the first in the controller's order whose conditions hold.
   for (const auto& t : bound_->Resolved()) {
@@ -353,7 +370,7 @@ void AnimatorModule::RegisterTypes(TypeRegistry& types) {
             else parameters[p.name] = a.GetBool(p.name);
           }
         return nlohmann::ordered_json{{"state", a.StateName()},
-                                      {"normalizedTime", std::round(a.NormalizedTime() * 1e4f) / 1e4f},
+                                      {"normalizedTime", std::round(static_cast<double>(a.NormalizedTime()) * 1e4) / 1e4},
                                       {"parameters", std::move(parameters)}};
       })
       .Operation("SetTrigger", &Animator::SetTriggerOp)

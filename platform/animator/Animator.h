@@ -149,14 +149,16 @@ class Animator : public Component {
   const AnimatorController* Bound() const;
   int Find(std::string_view name, AnimatorParameterType type) const;
   void Enter(int state);
-  void FireEvents(float from, float to, bool inclusiveFrom);
+  // Calls the events of the current pass between the clip times; false when a call ended the step.
+  bool FireEvents(float from, float to, bool inclusiveFrom);
   void CallEvent(const std::string& operation);
   bool Holds(const AnimatorController::ResolvedTransition& t) const;
 
   std::shared_ptr<AnimatorController> bound_;
   std::vector<float> values_;
   int state_ = -1;
-  float time_ = 0;  // seconds into the current state's clip, counting loops
+  float time_ = 0;   // seconds into the current pass of the state's clip
+  int passes_ = 0;   // passes of a looping clip finished since the state was entered
   bool fresh_ = false;  // the state was entered since the last step: an event at its time 0 is due
 };
 

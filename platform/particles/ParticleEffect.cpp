@@ -91,7 +91,7 @@ void ParticleModule::RegisterTypes(TypeRegistry& types) {
       .Field("speed", &ParticleEffect::speed)
       .Field("color", &ParticleEffect::color)
       .Runtime([](const ParticleEffect& p) {
-        return nlohmann::ordered_json{{"playing", p.IsPlaying()}, {"elapsed", std::round(p.Elapsed() * 1e4f) / 1e4f}};
+        return nlohmann::ordered_json{{"playing", p.IsPlaying()}, {"elapsed", std::round(static_cast<double>(p.Elapsed()) * 1e4) / 1e4}};
       })
       .Operation("Play", &ParticleEffect::Play)
       .Operation("Stop", &ParticleEffect::Stop);

@@ -268,7 +268,7 @@ TEST_F(AnimatorTest, AnEventThatDestroysOrDisablesItsAnimatorEndsThatAnimatorsSt
   }
 }
 
-TEST_F(AnimatorTest, AHugeStepFiresALoopingEventABoundedNumberOfTimes) {
+TEST_F(AnimatorTest, AHugeStepFiresALoopingEventABoundedNumberOfTimesAndTheClipKeepsCounting) {
   StartWithReceiver();
   eng::Animator* a = AnimatorOn(Controller("Events", kEvents));
   auto* receiver = a->GetEntity().AddComponent<EventReceiver>();
@@ -277,6 +277,13 @@ TEST_F(AnimatorTest, AHugeStepFiresALoopingEventABoundedNumberOfTimes) {
   engine->Step(1000.0f);
   EXPECT_GE(receiver->hits.size(), 1u);
   EXPECT_LE(receiver->hits.size(), 8u);
+  // The passes skipped still count, and the clip keeps its precision afterwards: one more second
+  // is two more passes, two more hits.
+  EXPECT_NEAR(a->NormalizedTime(), 2000 + kFrame / 0.5f, 1e-2);
+  const size_t before = receiver->hits.size();
+  Frames(testing_support::FramesIn(1.0));
+  EXPECT_EQ(receiver->hits.size(), before + 2);
+  EXPECT_NEAR(a->NormalizedTime(), 2002 + kFrame / 0.5f, 1e-2);
 }
 
 TEST_F(AnimatorTest, ControllerFilesThatCannotWorkAreRefusedWithTheReason) {
