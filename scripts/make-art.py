@@ -233,13 +233,6 @@ def trophy():
                         (star(80, 56, 22, 9), (255, 240, 160, 255))])
 
 
-def check():
-    # A white tick on a green disc: a level already passed.
-    s = 96
-    tick = union(polygon([(22, 50), (32, 40), (46, 54), (40, 64)]), polygon([(40, 64), (34, 56), (66, 24), (76, 34)]))
-    return paint(s, s, [(circle(48, 48, 46), (52, 190, 90, 255)), (tick, WHITE)])
-
-
 def sword():
     s = 128
     steel, dark, gold = (214, 224, 236, 255), (120, 130, 150, 255), (255, 196, 40, 255)
@@ -269,6 +262,6 @@ if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     for name, make in [("button", button), ("panel", panel), ("circle", circle_art), ("splash", splash),
                        ("gem", gem), ("coin", coin), ("hand", hand), ("box", box), ("key", key),
-                       ("box_open", box_open), ("trophy", trophy), ("check", check),
+                       ("box_open", box_open), ("trophy", trophy),
                        ("sword", sword), ("axe", axe), ("helmet", helmet)]:
         write_png(name, make())
