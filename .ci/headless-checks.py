@@ -303,16 +303,21 @@ with tempfile.TemporaryDirectory() as save:
           f"a second run shows the axe bought ({shown})")
 
 # The running crowd: nothing moves before the start; after it the crowd root gains moveSpeed (13)
-# units of z per second and a drag keeps its x inside the left lane; the crowd line follows
-# InstantiateSoldiers and RemoveSoldier (with three "OrangeExplosion" copies out of the pool), the
-# new soldiers stand in their slots a second later, and each gem run through counts one "Coin".
+# units of z per second until its first wall and a drag keeps its x inside the left lane; the crowd
+# line follows InstantiateSoldiers and RemoveSoldier (with three more "OrangeExplosion" copies out
+# of the pool), every soldier stands in its slot a second after new ones came, and each gem run
+# through counts one "Coin". The track's gates and walls change the crowd too, so each check
+# measures around its own action.
 with tempfile.TemporaryDirectory() as shots:
-    snaps = [Path(shots) / n for n in ("before.json", "start.json", "late.json", "slots.json", "removed.json")]
+    names = ("before.json", "start.json", "run.json", "late.json", "slots.json", "removing.json", "removed.json")
+    snaps = {n: Path(shots) / n for n in names}
     crowd_args = ("--agree", "--seconds", "14", "--trace", "--trace-contacts",
-                  "--snapshot", f"7.9={snaps[0]}", "--call", "8=Boot/Managers/InputManager:StartGame",
-                  "--snapshot", f"8={snaps[1]}", "--drag", "8.5-9.5=-20", "--snapshot", f"11={snaps[2]}",
-                  "--call", "11=Level1/Player/Soldiers:InstantiateSoldiers=10", "--snapshot", f"12.05={snaps[3]}",
-                  "--call", "12.5=Level1/Player/Soldiers:RemoveSoldier=3", "--snapshot", f"12.55={snaps[4]}")
+                  "--snapshot", f"7.9={snaps['before.json']}", "--call", "8=Boot/Managers/InputManager:StartGame",
+                  "--snapshot", f"8={snaps['start.json']}", "--drag", "8.5-9.5=-20",
+                  "--snapshot", f"9.4={snaps['run.json']}", "--snapshot", f"11={snaps['late.json']}",
+                  "--call", "11=Level1/Player/Soldiers:InstantiateSoldiers=10", "--snapshot", f"12.05={snaps['slots.json']}",
+                  "--snapshot", f"12.45={snaps['removing.json']}",
+                  "--call", "12.5=Level1/Player/Soldiers:RemoveSoldier=3", "--snapshot", f"12.55={snaps['removed.json']}")
     with tempfile.TemporaryDirectory() as save:
         proc, lines = run(*crowd_args, save_dir=save)
         prefs = json.loads((Path(save) / "prefs.json").read_text()) if (Path(save) / "prefs.json").is_file() else {}
@@ -325,28 +330,35 @@ with tempfile.TemporaryDirectory() as shots:
                     return e
         return None
 
-    if all(p.is_file() for p in snaps):
-        before, start, late = (entity(p, "Level1/Player") for p in snaps[:3])
+    def crowd_after(t):  # the soldier count the trace last gave at or before t
+        counts = [l["crowd"] for l in lines if "crowd" in l and l["t"] <= t + 1e-6]
+        return counts[-1] if counts else None
+
+    def active_copies(snapshot, name):
+        return sum(1 for sc in json.loads(snapshot.read_text())["scenes"] for e in sc["entities"]
+                   if e["path"] == f"/Managers/PoolingSystem/{name}" and e["activeInHierarchy"])
+
+    if all(p.is_file() for p in snaps.values()):
+        before, start, ran, late = (entity(snaps[n], "Level1/Player") for n in names[:4])
         check(before["position"] == start["position"], f"the crowd root stands still before the start ({before['position']})")
-        dz = late["position"][2] - start["position"][2]
-        check(abs(dz - 13 * 3) < 0.05, f"the crowd root runs 13 units a second (z +{dz:.3f} in 3 s)")
+        dz = ran["position"][2] - start["position"][2]
+        check(abs(dz - 13 * 1.4) < 0.05, f"the crowd root runs 13 units a second (z +{dz:.3f} in 1.4 s)")
         x = late["position"][0]
         check(-3.3 - 1e-4 <= x <= -0.861 + 1e-4 and x != start["position"][0],
               f"the drag moves x within the left lane ({start['position'][0]} -> {x})")
-        crowd = [l["crowd"] for l in lines if "crowd" in l]
-        check(crowd[:3] == [5, 15, 12], f"crowd lines 5, +10, -3 ({crowd})")
-        slots = json.loads(snaps[3].read_text())
+        grown, shrunk = crowd_after(11.02) - crowd_after(10.99), crowd_after(12.52) - crowd_after(12.49)
+        check(crowd_after(6.1) == 5 and grown == 10 and shrunk == -3, f"crowd lines 5 at the start, +10, -3 ({grown}, {shrunk})")
+        slots = json.loads(snaps["slots.json"].read_text())
         placed = [e for sc in slots["scenes"] for e in sc["entities"]
                   if sc["name"] == "Level1" and e["path"].startswith("/Player/Formation/Slot") and e["path"].count("/") == 4]
         slot_at = {e["path"]: e["position"] for sc in slots["scenes"] for e in sc["entities"] if sc["name"] == "Level1"}
         in_slots = [e for e in placed if all(abs(a - b) < 1e-3 for a, b in zip(e["position"], slot_at[e["path"].rsplit("/", 1)[0]]))]
-        check(len(placed) == 15 and len(in_slots) == 15, f"15 soldiers stand in their slots 1 s later ({len(in_slots)} of {len(placed)})")
-        removed = json.loads(snaps[4].read_text())
-        out = [e for sc in removed["scenes"] for e in sc["entities"]
-               if e["path"] == "/Managers/PoolingSystem/OrangeExplosion" and e["activeInHierarchy"]]
-        check(len(out) == 3, f"RemoveSoldier=3 takes three OrangeExplosion copies from the pool ({len(out)})")
+        check(len(placed) == crowd_after(12.05) and len(in_slots) == len(placed),
+              f"every soldier stands in its slot 1 s later ({len(in_slots)} of {len(placed)}, crowd {crowd_after(12.05)})")
+        taken = active_copies(snaps["removed.json"], "OrangeExplosion") - active_copies(snaps["removing.json"], "OrangeExplosion")
+        check(taken == 3, f"RemoveSoldier=3 takes three more OrangeExplosion copies from the pool ({taken})")
     gems = [l for l in lines if l.get("event") == "EventManager.OnGemCollected"]
-    check(len(gems) >= 2 and prefs.get("Coin", 0) >= len(gems),
+    check(len(gems) >= 1 and prefs.get("Coin", 0) == len(gems),
           f"each gem gives one OnGemCollected and a stored Coin ({len(gems)} gems, Coin {prefs.get('Coin')})")
     check(len({tuple(g["args"]["position"]) for g in gems}) == len(gems), "no gem is collected twice")
     contacts = [l for l in lines if "contact" in l]
