@@ -1,0 +1,73 @@
+// The track in the real level scenes: each level builds without an error line, places its gates
+// with labels in range and its wall sections in its own scene, and has one portal pair, a finish
+// line, a boss with its health bar and attack events, the confetti and a navigation mesh.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/track/Boss.h"
+#include "game/track/Gate.h"
+#include "game/track/Portal.h"
+#include "game/track/Wall.h"
+#include "platform/animator/Animator.h"
+#include "platform/nav/Navigation.h"
+#include "platform/ui/Canvas.h"
+#include "support/EngineFixture.h"
+
+namespace track_test {
+namespace {
+
+class LevelContentTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  eng::LogCapture log;
+};
+
+TEST_P(LevelContentTest, TheLevelHoldsEveryEncounterOfTheTrack) {
+  auto engine = testing_support::MakeEngine(testing_support::GameDataDir());
+  engine->LoadSceneAdditive(GetParam());
+  testing_support::StepFrames(*engine, 4);
+  eng::Scene* level = engine->LoadedSceneByName(GetParam());
+  ASSERT_NE(level, nullptr);
+  EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+  const auto gates = engine->FindAllOfType<game::Gate>();
+  int numbered = 0;
+  for (game::Gate* g : gates) {
+    EXPECT_EQ(g->GetEntity().GetScene(), level);
+    if (g->Type() == game::Gate::GateType::Weapon) continue;
+    ++numbered;
+    const std::string text = g->GateText()->text;
+    const int n = std::stoi(text.substr(1));
+    if (g->Type() == game::Gate::GateType::Blue) EXPECT_TRUE(text[0] == '+' && n >= 5 && n <= 14) << text;
+    else EXPECT_TRUE(text[0] == '-' && n >= 1 && n <= 5) << text;
+  }
+  EXPECT_GE(numbered, 3);
+  const auto walls = engine->FindAllOfType<game::Wall>();
+  EXPECT_GE(walls.size(), 3u);
+  for (game::Wall* w : walls) {
+    EXPECT_EQ(w->GetEntity().GetScene(), level);
+    EXPECT_EQ(w->HpText()->text, std::to_string(w->wallHp));
+    EXPECT_TRUE(w->pieceObject) << w->GetEntity().Path();
+  }
+  EXPECT_NE(engine->FindFirstOfType<game::LeftPortal>(), nullptr);
+  EXPECT_NE(engine->FindFirstOfType<game::RightPortal>(), nullptr);
+  EXPECT_NE(engine->FindFirstOfType<game::PortalActivator>(), nullptr);
+  EXPECT_NE(engine->FindFirstOfType<game::Finishline>(), nullptr);
+  EXPECT_NE(engine->FindFirstOfType<game::EndGameConfettiController>(), nullptr);
+  game::BossCharacter* boss = engine->FindFirstOfType<game::BossCharacter>();
+  ASSERT_NE(boss, nullptr);
+  EXPECT_FLOAT_EQ(boss->health, 100);
+  ASSERT_TRUE(boss->healthBar);
+  EXPECT_TRUE(boss->healthBar->filled);
+  eng::Animator* animator = boss->GetEntity().Get<eng::Animator>();
+  ASSERT_TRUE(animator && animator->controller);
+  int events = 0;
+  for (const auto& state : animator->controller->states)
+    for (const auto& e : state.events) events += e.operation == "SetRotationNextSoldier" || e.operation == "ExplodeSoldiers";
+  EXPECT_EQ(events, 2);
+  EXPECT_GT(engine->GetModule<eng::NavModule>().PolygonCount(*level), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelContentTest, ::testing::Values("Level1", "Level2", "Level3"));
+
+}  // namespace
+}  // namespace track_test
