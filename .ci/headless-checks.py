@@ -315,7 +315,7 @@ with tempfile.TemporaryDirectory() as shots:
                   "--snapshot", f"7.9={snaps['before.json']}", "--call", "8=Boot/Managers/InputManager:StartGame",
                   "--snapshot", f"8={snaps['start.json']}", "--drag", "8.5-9.5=-20",
                   "--snapshot", f"9.4={snaps['run.json']}", "--snapshot", f"11={snaps['late.json']}",
-                  "--call", "11=Level1/Player/Soldiers:InstantiateSoldiers=10", "--snapshot", f"12.05={snaps['slots.json']}",
+                  "--call", "10.5=Level1/Player/Soldiers:InstantiateSoldiers=10", "--snapshot", f"11.55={snaps['slots.json']}",
                   "--snapshot", f"12.45={snaps['removing.json']}",
                   "--call", "12.5=Level1/Player/Soldiers:RemoveSoldier=3", "--snapshot", f"12.55={snaps['removed.json']}")
     with tempfile.TemporaryDirectory() as save:
@@ -346,15 +346,15 @@ with tempfile.TemporaryDirectory() as shots:
         x = late["position"][0]
         check(-3.3 - 1e-4 <= x <= -0.861 + 1e-4 and x != start["position"][0],
               f"the drag moves x within the left lane ({start['position'][0]} -> {x})")
-        grown, shrunk = crowd_after(11.02) - crowd_after(10.99), crowd_after(12.52) - crowd_after(12.49)
+        grown, shrunk = crowd_after(10.52) - crowd_after(10.49), crowd_after(12.52) - crowd_after(12.49)
         check(crowd_after(6.1) == 5 and grown == 10 and shrunk == -3, f"crowd lines 5 at the start, +10, -3 ({grown}, {shrunk})")
         slots = json.loads(snaps["slots.json"].read_text())
         placed = [e for sc in slots["scenes"] for e in sc["entities"]
                   if sc["name"] == "Level1" and e["path"].startswith("/Player/Formation/Slot") and e["path"].count("/") == 4]
         slot_at = {e["path"]: e["position"] for sc in slots["scenes"] for e in sc["entities"] if sc["name"] == "Level1"}
         in_slots = [e for e in placed if all(abs(a - b) < 1e-3 for a, b in zip(e["position"], slot_at[e["path"].rsplit("/", 1)[0]]))]
-        check(len(placed) == crowd_after(12.05) and len(in_slots) == len(placed),
-              f"every soldier stands in its slot 1 s later ({len(in_slots)} of {len(placed)}, crowd {crowd_after(12.05)})")
+        check(len(placed) == crowd_after(11.55) and len(in_slots) == len(placed),
+              f"every soldier stands in its slot 1 s later ({len(in_slots)} of {len(placed)}, crowd {crowd_after(11.55)})")
         taken = active_copies(snaps["removed.json"], "OrangeExplosion") - active_copies(snaps["removing.json"], "OrangeExplosion")
         check(taken == 3, f"RemoveSoldier=3 takes three more OrangeExplosion copies from the pool ({taken})")
     gems = [l for l in lines if l.get("event") == "EventManager.OnGemCollected"]

@@ -29,6 +29,13 @@ enum class CollisionDetectionMode { Discrete, Continuous, ContinuousSpeculative 
 // How a force given to AddExplosionForce acts: over the next step, or at once as an impulse.
 enum class ForceMode { Force, Impulse };
 
+// Axes along (or about) which a body may not move: the physics step leaves that part of its motion
+// alone, whatever pushes it (a runner that must stay on its track, a body that must not tip over).
+struct AxisLocks {
+  bool x = false, y = false, z = false;
+  bool operator==(const AxisLocks&) const = default;
+};
+
 class RigidBody : public Component {
  public:
   // Mass in kilograms (a value <= 0 is stored as a very small positive mass).
@@ -43,6 +50,12 @@ class RigidBody : public Component {
   void SetUseGravity(bool gravity);
   CollisionDetectionMode DetectionMode() const { return mode_; }
   void SetDetectionMode(CollisionDetectionMode mode);
+  // World axes the physics step may not move the body along or turn it about (contacts, forces,
+  // impulses and velocities leave them alone); the body's own transform can still be written.
+  AxisLocks FreezePosition() const { return freezePosition_; }
+  void SetFreezePosition(AxisLocks locks);
+  AxisLocks FreezeRotation() const { return freezeRotation_; }
+  void SetFreezeRotation(AxisLocks locks);
 
   // World-space velocity (units per second) and angular velocity (radians per second about each
   // axis). A kinematic body reads zero: it is only ever teleported.
@@ -79,6 +92,7 @@ class RigidBody : public Component {
   bool kinematic_ = false;
   bool gravity_ = true;
   CollisionDetectionMode mode_ = CollisionDetectionMode::Discrete;
+  AxisLocks freezePosition_, freezeRotation_;
   Vec3 velocity_{};         // kept while the body is out of the world
   Vec3 angularVelocity_{};
   void* record_ = nullptr;  // the module's state for this body while it is in the world

@@ -64,6 +64,20 @@ class FilteringDispatcher : public btCollisionDispatcher {
   }
 };
 
+// 1 on a free axis, 0 on a locked one: Bullet scales forces, impulses and contact responses by it.
+btVector3 Freedom(const AxisLocks& locks) {
+  return btVector3(locks.x ? 0.0f : 1.0f, locks.y ? 0.0f : 1.0f, locks.z ? 0.0f : 1.0f);
+}
+
+// Locked axes take no motion: the factors stop pushes, and the velocities lose their locked parts.
+void ApplyLocks(const RigidBody& body, btRigidBody& rb) {
+  const btVector3 linear = Freedom(body.FreezePosition()), angular = Freedom(body.FreezeRotation());
+  rb.setLinearFactor(linear);
+  rb.setAngularFactor(angular);
+  rb.setLinearVelocity(rb.getLinearVelocity() * linear);
+  rb.setAngularVelocity(rb.getAngularVelocity() * angular);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the world and its records
@@ -402,6 +416,7 @@ class PhysicsWorld {
     world.addRigidBody(b.rb.get(), kinematic ? kKinematicGroup : kDynamicGroup, kEveryGroup);
     if (!body.gravity_) b.rb->setGravity(btVector3(0, 0, 0));
     if (!kinematic) {
+      ApplyLocks(body, *b.rb);
       b.rb->setLinearVelocity(ToBt(body.velocity_));
       b.rb->setAngularVelocity(ToBt(body.angularVelocity_));
       b.rb->applyCentralForce(force);
@@ -827,11 +842,21 @@ Vec3 RigidBody::Velocity() const {
   return velocity_;
 }
 
+void RigidBody::SetFreezePosition(AxisLocks locks) {
+  freezePosition_ = locks;
+  if (btRigidBody* rb = DynamicBullet(*this, record_)) ApplyLocks(*this, *rb);
+}
+
+void RigidBody::SetFreezeRotation(AxisLocks locks) {
+  freezeRotation_ = locks;
+  if (btRigidBody* rb = DynamicBullet(*this, record_)) ApplyLocks(*this, *rb);
+}
+
 void RigidBody::SetVelocity(Vec3 velocity) {
   if (!Finite(velocity) || kinematic_) return;
   velocity_ = velocity;
   if (btRigidBody* rb = DynamicBullet(*this, record_)) {
-    rb->setLinearVelocity(ToBt(velocity));
+    rb->setLinearVelocity(ToBt(velocity) * Freedom(freezePosition_));
     rb->activate(true);
   }
 }
@@ -846,7 +871,7 @@ void RigidBody::SetAngularVelocity(Vec3 angularVelocity) {
   if (!Finite(angularVelocity) || kinematic_) return;
   angularVelocity_ = angularVelocity;
   if (btRigidBody* rb = DynamicBullet(*this, record_)) {
-    rb->setAngularVelocity(ToBt(angularVelocity));
+    rb->setAngularVelocity(ToBt(angularVelocity) * Freedom(freezeRotation_));
     rb->activate(true);
   }
 }
@@ -926,6 +951,7 @@ void PhysicsModule::RegisterTypes(TypeRegistry& types) {
   types.AddEnumType<CollisionDetectionMode>(
       "CollisionDetectionMode", {{"Discrete", 0}, {"Continuous", 1}, {"ContinuousSpeculative", 2}});
   types.AddEnumType<CapsuleAxis>("CapsuleAxis", {{"X", 0}, {"Y", 1}, {"Z", 2}});
+  types.AddRecordType<AxisLocks>("AxisLocks").Field("x", &AxisLocks::x).Field("y", &AxisLocks::y).Field("z", &AxisLocks::z);
   types.AddComponentType<RigidBody>("RigidBody")
       .Runtime([](const RigidBody& b) {
         const Vec3 v = b.Velocity(), w = b.AngularVelocity();
@@ -935,7 +961,9 @@ void PhysicsModule::RegisterTypes(TypeRegistry& types) {
       .Field("mass", &RigidBody::mass_)
       .Field("isKinematic", &RigidBody::kinematic_)
       .Field("useGravity", &RigidBody::gravity_)
-      .Field("collisionDetectionMode", &RigidBody::mode_);
+      .Field("collisionDetectionMode", &RigidBody::mode_)
+      .Property("freezePosition", &RigidBody::FreezePosition, &RigidBody::SetFreezePosition)
+      .Property("freezeRotation", &RigidBody::FreezeRotation, &RigidBody::SetFreezeRotation);
   types.AddComponentType<Collider>("Collider").Field("center", &Collider::center_).Field("isTrigger", &Collider::trigger_);
   types.AddComponentType<BoxCollider>("BoxCollider").Base<Collider>().Field("size", static_cast<Vec3 BoxCollider::*>(&BoxCollider::size_));
   types.AddComponentType<SphereCollider>("SphereCollider")

@@ -251,3 +251,38 @@ TEST_F(PhysicsTest, TheFixedStepRunsOncePerSixtiethOfASecondAndDropsTimeBeyondTh
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+// A runner that glances off a wall's corner is pushed sideways and turned, unless its body locks
+// those axes: then only the free axes move, whatever the contact does.
+TEST_F(PhysicsTest, LockedAxesStayPutWhenAContactPushesAndTurnsTheBody) {
+  physics->SetGravity({0, 0, 0});
+  eng::Entity* free = Block("Free", {0, 0, 0}, {1, 1, 1}, BodyKind::None);
+  eng::Entity* locked = Block("Locked", {10, 0, 0}, {1, 1, 1}, BodyKind::None);
+  Block("WallA", {0.8f, 0.3f, 2}, {1, 1, 1}, BodyKind::None);
+  Block("WallB", {10.8f, 0.3f, 2}, {1, 1, 1}, BodyKind::None);
+  for (eng::Entity* e : {free, locked}) {
+    auto* body = e->AddComponent<eng::RigidBody>();
+    body->SetUseGravity(false);
+    if (e == locked) {
+      body->SetFreezePosition({true, true, false});
+      body->SetFreezeRotation({true, true, true});
+    }
+  }
+  for (eng::Entity* e : {free, locked}) BodyOf(e)->SetVelocity({0, 0, 5});
+  BodyOf(locked)->AddImpulse({3, 3, 0});  // locked axes take no impulse either
+  Frames(40);
+
+  const Vec3 f = free->GetTransform().Position(), l = locked->GetTransform().Position();
+  EXPECT_GT(std::abs(f.x) + std::abs(f.y), 0.05f) << f;  // the corner shoved the free body aside
+  EXPECT_FALSE(ApproxEqual(free->GetTransform().Rotation(), eng::Quat::Identity(), 1e-3f));
+  EXPECT_NEAR(l.x, 10, 1e-4f);
+  EXPECT_NEAR(l.y, 0, 1e-4f);
+  EXPECT_TRUE(ApproxEqual(locked->GetTransform().Rotation(), eng::Quat::Identity(), 1e-4f));
+  EXPECT_TRUE(ApproxEqual(BodyOf(locked)->AngularVelocity(), Vec3{0, 0, 0}, 1e-4f));
+}
+
+}  // namespace
+}  // namespace physics_test
