@@ -128,6 +128,7 @@ struct Painter::Impl {
       }
       SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
     }
+    for (const CanvasItem& item : list.worldLabels) DrawItem(item);
     for (const CanvasItem& item : list.canvas) DrawItem(item);
     for (auto it = texts.begin(); it != texts.end();) {
       if (it->second.used + kTextKeepFrames < frame) {
