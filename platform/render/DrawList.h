@@ -31,6 +31,7 @@ struct CanvasItem {
   std::string text;    // Text: UTF-8, wrapped to the box's width
   float fontPixels = 0;  // Text: font size in pixels
   int align = 0;         // Text: -1 left, 0 centre, 1 right (vertically always centred)
+  float shadowPixels = 0;  // Text: a dark copy drawn first this far right and down (0: none)
 };
 
 struct DrawList {

@@ -9,6 +9,10 @@
 
 namespace eng {
 
+// The dark copy under a world label's text, as a share of its size: it keeps white numbers
+// readable over a pale track and sky.
+constexpr float kWorldLabelShadow = 0.06f;
+
 void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
   const Camera* camera = Camera::Main(engine);
   if (!camera || screenSize.x <= 0 || screenSize.y <= 0) return;
@@ -38,6 +42,7 @@ void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
     text.color = label->color;
     text.text = label->text;
     text.align = 0;
+    text.shadowPixels = std::max(1.0f, text.fontPixels * kWorldLabelShadow);
     placed.push_back({std::move(text), at->z});
   }
   std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.depth > b.depth; });

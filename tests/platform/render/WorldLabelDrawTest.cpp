@@ -74,6 +74,7 @@ TEST_F(WorldLabelDrawTest, ALabelIsCentredOnItsScreenPointWithASizeThatShrinksWi
     EXPECT_EQ(item.align, 0);
     EXPECT_TRUE(eng::ApproxEqual(Center(item), c.center, 0.01f)) << c.position << " drawn at " << Center(item);
     EXPECT_NEAR(item.fontPixels, c.pixels, 0.01f) << c.position;
+    EXPECT_GE(item.shadowPixels, 1) << "a dark copy keeps it readable over a pale ground";
     EXPECT_TRUE(list.canvas.empty());
     label.GetEntity().SetActiveSelf(false);
   }
@@ -153,6 +154,7 @@ TEST_F(WorldLabelDrawTest, ALabelOnACanvasStaysACanvasItem) {
   EXPECT_EQ(list.canvas[0].text, "开始");
   EXPECT_TRUE(eng::ApproxEqual(list.canvas[0].min, canvasOnly.canvas[0].min));
   EXPECT_FLOAT_EQ(list.canvas[0].fontPixels, canvasOnly.canvas[0].fontPixels);
+  EXPECT_EQ(list.canvas[0].shadowPixels, 0) << "canvas labels have no shadow";
 }
 
 }  // namespace
