@@ -1,6 +1,6 @@
 // A frame as a list of drawing work in screen pixels (origin top left, y down), built from the
 // engine's state without any graphics library: the 3D scene as coloured triangles in drawing
-// order, then the canvas items in drawing order. The painter (Painter.h) turns it into pixels.
+// order, the labels placed in the 3D scene, then the canvas items in drawing order. The painter (Painter.h) turns it into pixels.
 #pragma once
 
 #include <string>
@@ -31,26 +31,41 @@ struct CanvasItem {
   std::string text;    // Text: UTF-8, wrapped to the box's width
   float fontPixels = 0;  // Text: font size in pixels
   int align = 0;         // Text: -1 left, 0 centre, 1 right (vertically always centred)
+  float shadowPixels = 0;  // Text: a dark copy drawn first this far right and down (0: none)
 };
 
 struct DrawList {
   Color clear{0.1f, 0.1f, 0.12f, 1};
-  std::vector<DrawVertex> triangles;  // three vertices per triangle, back to front
-  std::vector<CanvasItem> canvas;     // back to front, drawn over the triangles
+  std::vector<DrawVertex> triangles;    // three vertices per triangle, back to front
+  std::vector<CanvasItem> worldLabels;  // text items, far to near, drawn over the triangles
+  std::vector<CanvasItem> canvas;       // back to front, drawn over everything else
 
   void Clear() {
     triangles.clear();
+    worldLabels.clear();
     canvas.clear();
   }
 };
 
-// Fills `out` with the whole frame at the given screen size: the scene, then the canvases.
+// A label outside any canvas is drawn in the 3D scene: its text is this many world units tall per
+// point of its fontSize (a fontSize of 50 is one world unit).
+inline constexpr float kWorldLabelUnitsPerPoint = 0.02f;
+
+// Fills `out` with the whole frame at the given screen size: the scene, the labels in it, then the
+// canvases.
 void BuildFrame(Engine& engine, Vec2 screenSize, DrawList& out);
 
 // The 3D scene through the main camera: renderers by drawOrder, then far to near by the depth of
 // their centre; faces turned away are culled; flat shading from one fixed light. Without a main
 // camera nothing is added and the clear colour stays.
 void BuildSceneDraw(Engine& engine, Vec2 screenSize, DrawList& out);
+
+// The labels on entities outside any canvas, through the main camera: centred on the screen point
+// of their entity's position, facing the screen, kWorldLabelUnitsPerPoint world units tall per
+// point of fontSize at their depth, sorted far to near. A label whose point is behind the camera,
+// outside the near and far planes or off the screen is left out; without a main camera none is
+// drawn.
+void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out);
 
 // The canvases by sortOrder (lower first), each walked depth-first with later siblings on top:
 // the order the finger's hit test uses, so what is drawn on top is what gets the press.

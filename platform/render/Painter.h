@@ -33,7 +33,7 @@ class Painter {
   // then drawn as a plain rectangle (pictures) or left out (text).
   static std::unique_ptr<Painter> Offscreen(int width, int height, const PaintAssets& assets, std::string& error);
 
-  // Clears to the list's colour, then draws the triangles, then the canvas items.
+  // Clears to the list's colour, then draws the triangles, the world labels and the canvas items.
   void Draw(const DrawList& list);
 
   // The picture drawn so far as 0xAARRGGBB values, row by row from the top left.

@@ -160,6 +160,7 @@ void BuildFrame(Engine& engine, Vec2 screenSize, DrawList& out) {
   out.Clear();
   out.clear = DrawList{}.clear;
   BuildSceneDraw(engine, screenSize, out);
+  BuildWorldLabelDraw(engine, screenSize, out);
   BuildCanvasDraw(engine, screenSize, out);
 }
 

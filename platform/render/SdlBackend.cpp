@@ -25,6 +25,8 @@ SDL_Color ToSdl(const Color& c) { return {Channel(c.r), Channel(c.g), Channel(c.
 
 // Unused text pictures are dropped after this many frames.
 constexpr uint64_t kTextKeepFrames = 300;
+// How dark a text's shadow is, as a share of the text's own opacity.
+constexpr float kShadowAlpha = 0.6f;
 
 }  // namespace
 
@@ -128,6 +130,7 @@ struct Painter::Impl {
       }
       SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
     }
+    for (const CanvasItem& item : list.worldLabels) DrawItem(item);
     for (const CanvasItem& item : list.canvas) DrawItem(item);
     for (auto it = texts.begin(); it != texts.end();) {
       if (it->second.used + kTextKeepFrames < frame) {
@@ -172,13 +175,20 @@ struct Painter::Impl {
       case CanvasItem::Kind::Text: {
         const TextPicture* picture = Text(item);
         if (!picture) break;
-        SDL_SetTextureColorMod(picture->texture, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(picture->texture, c.a);
         const float w = static_cast<float>(picture->width), h = static_cast<float>(picture->height);
         const float x = item.align < 0 ? item.min.x
                         : item.align > 0 ? item.min.x + item.size.x - w
                                          : item.min.x + (item.size.x - w) / 2;
         const SDL_FRect dest{std::round(x), std::round(item.min.y + (item.size.y - h) / 2), w, h};
+        if (item.shadowPixels > 0) {
+          const float offset = std::round(item.shadowPixels);
+          const SDL_FRect shadow{dest.x + offset, dest.y + offset, w, h};
+          SDL_SetTextureColorMod(picture->texture, 0, 0, 0);
+          SDL_SetTextureAlphaMod(picture->texture, static_cast<Uint8>(c.a * kShadowAlpha));
+          SDL_RenderCopyF(renderer, picture->texture, nullptr, &shadow);
+        }
+        SDL_SetTextureColorMod(picture->texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(picture->texture, c.a);
         SDL_RenderCopyF(renderer, picture->texture, nullptr, &dest);
         break;
       }

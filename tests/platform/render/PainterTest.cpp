@@ -115,6 +115,35 @@ TEST_F(PainterTest, TextIsDrawnInItsColourInsideItsBox) {
   EXPECT_TRUE(log.Errors().empty()) << ::testing::PrintToString(log.Errors());
 }
 
+TEST_F(PainterTest, WorldLabelsAreDrawnWithTheirShadowOverTheTrianglesAndUnderTheCanvas) {
+  eng::DrawList list;
+  const eng::Color grey{0.5f, 0.5f, 0.5f, 1};
+  list.triangles = {{{0, 0}, grey}, {{200, 0}, grey}, {{0, 200}, grey}};
+  CanvasItem label = Item(CanvasItem::Kind::Text, {0, 0}, {64, 48}, {1, 1, 1, 1});
+  label.text = "88";
+  label.fontPixels = 24;
+  label.shadowPixels = 3;
+  list.worldLabels.push_back(label);
+  list.canvas.push_back(Item(CanvasItem::Kind::Rect, {32, 0}, {32, 48}, {1, 0, 0, 1}));
+  painter->Draw(list);
+  int w = 0, h = 0, white = 0, shadow = 0, notRed = 0;
+  const auto pixels = painter->ReadPixels(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y * w + x)];
+      if (x >= 32) {
+        notRed += p != kRed;
+        continue;
+      }
+      const uint32_t green = (p >> 8) & 0xff;
+      white += green > 0xf0;
+      shadow += green < 0x60;
+    }
+  EXPECT_GT(white, 20) << "the text over the grey triangle";
+  EXPECT_GT(shadow, 10) << "its dark copy";
+  EXPECT_EQ(notRed, 0) << "the canvas rectangle covers the label";
+}
+
 TEST_F(PainterTest, SavesAWholePngOrNothing) {
   eng::DrawList list;
   painter->Draw(list);

@@ -1,0 +1,52 @@
+// Turning the labels that sit on scene entities outside any canvas (gate values, wall hit points,
+// the boss's count) into text items: projected through the main camera at the entity's world
+// position, facing the screen, sized by their distance, sorted far to near.
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
+
+namespace eng {
+
+// The dark copy under a world label's text, as a share of its size: it keeps white numbers
+// readable over a pale track and sky.
+constexpr float kWorldLabelShadow = 0.06f;
+
+void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
+  const Camera* camera = Camera::Main(engine);
+  if (!camera || screenSize.x <= 0 || screenSize.y <= 0) return;
+  // Screen pixels per world unit at depth 1 (perspective) or at any depth (orthographic).
+  const float pixelsPerUnit = screenSize.y / (2 * camera->HalfExtent(screenSize).y);
+  struct Placed {
+    CanvasItem item;
+    float depth;
+  };
+  std::vector<Placed> placed;
+  for (const Label* label : engine.Live<Label>()) {
+    if (label->text.empty() || label->color.a <= 0) continue;
+    const Entity& entity = label->GetEntity();
+    if (entity.FindInAncestors<Canvas>()) continue;  // drawn with its canvas
+    const std::optional<Vec3> at = camera->WorldToScreen(entity.GetTransform().Position(), screenSize);
+    if (!at || at->z < camera->nearClip || at->z > camera->farClip) continue;
+    if (at->x < 0 || at->x > screenSize.x || at->y < 0 || at->y > screenSize.y) continue;
+    const float perUnit = camera->orthographic ? pixelsPerUnit : pixelsPerUnit / at->z;
+    CanvasItem text;
+    text.kind = CanvasItem::Kind::Text;
+    text.fontPixels = label->fontSize * kWorldLabelUnitsPerPoint * perUnit;
+    if (text.fontPixels < 1) continue;
+    // A box as wide as the screen, centred on the point: the text is centred there and wraps only
+    // when it is wider than the screen.
+    text.size = {screenSize.x, text.fontPixels};
+    text.min = {at->x - text.size.x / 2, at->y - text.size.y / 2};
+    text.color = label->color;
+    text.text = label->text;
+    text.align = 0;
+    text.shadowPixels = std::max(1.0f, text.fontPixels * kWorldLabelShadow);
+    placed.push_back({std::move(text), at->z});
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
+  for (Placed& p : placed) out.worldLabels.push_back(std::move(p.item));
+}
+
+}  // namespace eng
