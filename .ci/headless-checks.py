@@ -370,6 +370,30 @@ with tempfile.TemporaryDirectory() as shots:
     proc2, lines2 = run(*crowd_args)
     check(proc2.returncode == 0 and lines2 == lines, "a second crowd run with the same seed and input gives the same trace")
 
+# The autoplay bot (seed 5): each level played from the start tap to a win, and the win screen's
+# next control loads the next level (Level3 is followed by Level1); the red-gate bot loses Level3
+# at a wall, and the lose screen's retry control loads Level3 again.
+start_tap = ("--tap", "8=UI/UICanvas/MainPanel/Start")
+for last, name, following in ((0, "Level1", "Level2"), (1, "Level2", "Level3"), (2, "Level3", "Level1")):
+    proc, lines = run("--agree", "--seconds", "34", "--trace", "--seed", "5", "--pref", f"LastLevel={last}", "--autoplay",
+                      *start_tap, "--tap", "30=UI/UICanvas/LevelPanel/WinPanel/Card/Button")
+    won = first(lines, event="GameManager.OnStageSuccess")
+    lost = first(lines, event="GameManager.OnStageFail")
+    check(proc.returncode == 0 and won is not None and lost is None and won["t"] < 30,
+          f"the bot wins {name} ({won and won['t']}, fail {lost and lost['t']})")
+    after = first(lines, scene=following, op="loaded")
+    check(after is not None and after["t"] > 30, f"the win screen's next control loads {following} after {name}")
+proc, lines = run("--agree", "--seconds", "22", "--trace", "--seed", "5", "--pref", "LastLevel=2", "--autoplay-into-red",
+                  *start_tap, "--tap", "16=UI/UICanvas/LevelPanel/LosePanel/Card/Button")
+lost = [l for l in lines if l.get("event") == "GameManager.OnStageFail"]
+at_wall = first(lines, text="玩家数量小于墙血量")
+check(len(lost) == 1 and first(lines, event="GameManager.OnStageSuccess") is None and at_wall is not None and
+      at_wall["frame"] == lost[0]["frame"], f"the red-gate bot loses Level3 once, at a wall ({[l['t'] for l in lost]})")
+reload = [l for l in lines if l.get("scene") == "Level3" and l.get("op") == "loaded" and l["t"] > 16]
+check(len(reload) == 1, "the lose screen's retry control loads Level3 again")
+proc = subprocess.run([binary, "--headless", "--autoplay", "--autoplay-into-red"], capture_output=True, text=True, timeout=60)
+check(proc.returncode == 2, f"--autoplay with --autoplay-into-red -> exit 2 (rc {proc.returncode})")
+
 # Bad arguments: a usage message and exit code 2.
 with tempfile.TemporaryDirectory() as tmp:
     loop = Path(tmp) / "loop"
@@ -527,6 +551,30 @@ with tempfile.TemporaryDirectory() as save:
                     shown[e["path"].split("/")[-2] + "/" + e["path"].split("/")[-1]] = e["activeInHierarchy"]
     check(shown.get("ShopItemAxe/Bought") is True and shown.get("ShopItemAxe/Buy") is False and shown.get("ShopItemSword/Buy") is True,
           f"a second run shows the axe bought ({shown})")
+
+# The autoplay bot (seed 5): each level played from the start tap to a win, and the win screen's
+# next control loads the next level (Level3 is followed by Level1); the red-gate bot loses Level3
+# at a wall, and the lose screen's retry control loads Level3 again.
+start_tap = ("--tap", "8=UI/UICanvas/MainPanel/Start")
+for last, name, following in ((0, "Level1", "Level2"), (1, "Level2", "Level3"), (2, "Level3", "Level1")):
+    proc, lines = run("--agree", "--seconds", "34", "--trace", "--seed", "5", "--pref", f"LastLevel={last}", "--autoplay",
+                      *start_tap, "--tap", "30=UI/UICanvas/LevelPanel/WinPanel/Card/Button")
+    won = first(lines, event="GameManager.OnStageSuccess")
+    lost = first(lines, event="GameManager.OnStageFail")
+    check(proc.returncode == 0 and won is not None and lost is None and won["t"] < 30,
+          f"the bot wins {name} ({won and won['t']}, fail {lost and lost['t']})")
+    after = first(lines, scene=following, op="loaded")
+    check(after is not None and after["t"] > 30, f"the win screen's next control loads {following} after {name}")
+proc, lines = run("--agree", "--seconds", "22", "--trace", "--seed", "5", "--pref", "LastLevel=2", "--autoplay-into-red",
+                  *start_tap, "--tap", "16=UI/UICanvas/LevelPanel/LosePanel/Card/Button")
+lost = [l for l in lines if l.get("event") == "GameManager.OnStageFail"]
+at_wall = first(lines, text="玩家数量小于墙血量")
+check(len(lost) == 1 and first(lines, event="GameManager.OnStageSuccess") is None and at_wall is not None and
+      at_wall["frame"] == lost[0]["frame"], f"the red-gate bot loses Level3 once, at a wall ({[l['t'] for l in lost]})")
+reload = [l for l in lines if l.get("scene") == "Level3" and l.get("op") == "loaded" and l["t"] > 16]
+check(len(reload) == 1, "the lose screen's retry control loads Level3 again")
+proc = subprocess.run([binary, "--headless", "--autoplay", "--autoplay-into-red"], capture_output=True, text=True, timeout=60)
+check(proc.returncode == 2, f"--autoplay with --autoplay-into-red -> exit 2 (rc {proc.returncode})")
 
 # Bad arguments: a usage message and exit code 2.
 for args in (["--bogus"], ["--seconds", "soon"], ["--pref", "LastLevel"], ["--pref", "../x=1"], ["--data", "/nonexistent"],

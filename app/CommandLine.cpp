@@ -78,6 +78,7 @@ struct Parser {
   HeadlessOptions options;
   std::string dataDir = CROWDRUN_DEFAULT_DATA_DIR, saveDir;
   std::vector<std::string> prefs, screenshots;
+  bool autoplay = false, autoplayIntoRed = false;
 
   // The scripted actions (DriveScript.h), each repeatable: name, help, parser, the texts given.
   struct ScriptOption {
@@ -114,6 +115,8 @@ struct Parser {
     cli.add_option("--screenshot", screenshots,
                    "Headless: at simulated time T draw the frame into a PNG file (T=FILE.png); repeatable")
         ->allow_extra_args(false);
+    cli.add_flag("--autoplay", autoplay, "A bot steers the crowd toward blue gates, away from red gates and unbreakable walls; without --tap it also presses start, next level and retry");
+    cli.add_flag("--autoplay-into-red", autoplayIntoRed, "Like --autoplay, but the bot steers into every red gate and every wall");
     for (ScriptOption& o : scriptOptions) cli.add_option(o.name, o.values, o.help)->allow_extra_args(false);
   }
 
@@ -152,6 +155,9 @@ struct Parser {
       options.screenshots.push_back(*request);
     }
     if (!result.headless && !screenshots.empty()) return Usage("--screenshot needs --headless");
+    if (autoplay && autoplayIntoRed) return Usage("--autoplay and --autoplay-into-red: choose one");
+    if (autoplay) options.autoplay = AutoplayMode::Win;
+    if (autoplayIntoRed) options.autoplay = AutoplayMode::IntoRed;
     result.secondsGiven = cli.count("--seconds") > 0;
     if (options.script.LastTime() > options.seconds)
       return Usage("a scripted action comes after the end of the run (--seconds " + CLI::detail::to_string(options.seconds) + ")");

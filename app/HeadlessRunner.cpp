@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/Autoplay.h"
 #include "app/Driving.h"
 #include "app/Trace.h"
 #include "game/GameTypes.h"
@@ -54,6 +55,8 @@ int RunHeadless(const HeadlessOptions& options) {
   engine.LoadSceneInPlace(0);
   Driver driver(engine, options.script);
   driver.Run();
+  std::optional<Autoplay> autoplay;
+  if (options.autoplay) autoplay.emplace(engine, *options.autoplay, options.script.taps.empty());
   const long frames = std::lround(options.seconds / kFrameTime);
   const long agreeFrame = std::lround(0.5 / kFrameTime);
   std::optional<eng::Vec2> agreeAt;
@@ -67,6 +70,7 @@ int RunHeadless(const HeadlessOptions& options) {
     if (agreeAt && frame == agreeFrame + 1) engine.Pointer().PushUp(*agreeAt);
     engine.Step(kFrameTime);
     driver.Run();
+    if (autoplay) autoplay->Run();
     for (const ScreenshotRequest& shot : options.screenshots) {
       std::string error;
       if (ScreenshotFrame(shot.time, kFrameTime) == frame && !SaveScreenshot(engine, shot.file, error)) {

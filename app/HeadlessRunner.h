@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/Autoplay.h"
 #include "app/DriveScript.h"
 #include "app/Screenshot.h"
 
@@ -25,6 +27,7 @@ struct HeadlessOptions {
   std::vector<std::pair<std::string, int>> prefs;  // stored before the game starts
   DriveScript script;  // taps, holds, calls and snapshots at set times
   std::vector<ScreenshotRequest> screenshots;       // pictures of the frame at given times
+  std::optional<AutoplayMode> autoplay;  // the bot steers the crowd (Autoplay.h)
 };
 
 // The headless screen: a phone held upright, in pixels.

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "app/Autoplay.h"
 #include "app/Driving.h"
 #include "app/Trace.h"
 #include "game/GameTypes.h"
@@ -79,6 +81,8 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
   engine.LoadSceneInPlace(0);
   Driver driver(engine, options.script);  // scripted taps, calls and snapshots, by game time
   driver.Run();
+  std::optional<Autoplay> autoplay;  // the bot, when asked for, steers with the same pointer
+  if (options.autoplay) autoplay.emplace(engine, *options.autoplay, options.script.taps.empty());
 
   eng::DrawList list;
   const Clock::time_point start = Clock::now();
@@ -115,6 +119,7 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
     last = now;
     engine.Step(dt);
     driver.Run();
+    if (autoplay) autoplay->Run();
     if (timed && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) running = false;
 
     eng::BuildFrame(engine, engine.ScreenSize(), list);

@@ -1,0 +1,67 @@
+// A whole level played by the autoplay bot with no window, as fast as it runs: the bot agrees,
+// starts Level1 and steers it to the stage's end. Counters: simulated seconds per wall-clock
+// second over the whole session and the slowest single frame in milliseconds.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "app/Autoplay.h"
+#include "game/GameTypes.h"
+#include "game/core/GameManager.h"
+#include "platform/core/Engine.h"
+#include "platform/services/ComplianceService.h"
+
+namespace {
+
+constexpr float kFrameTime = 1.0f / 60.0f;
+constexpr double kLongestSession = 60;  // simulated seconds; Level1 ends well before
+
+void BM_LevelPlayedByBot(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::filesystem::path saves = std::filesystem::temp_directory_path() / "crowdrun-level-bench";
+  double simulated = 0, wall = 0, slowest = 0;
+  long sessions = 0, unfinished = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(saves);
+    std::filesystem::create_directories(saves);
+    eng::EngineConfig config;
+    config.dataDir = CROWDRUN_DATA_DIR;
+    config.saveDir = saves;
+    config.seed = 1;
+    config.registerTypes = game::RegisterGameTypes;
+    config.screenSize = {540, 960};
+    eng::Engine engine(config);
+    engine.SetCompliance(std::make_unique<eng::RecordingComplianceService>());
+    engine.LoadSceneInPlace(0);
+    app::Autoplay bot(engine, app::AutoplayMode::Win, true);
+    state.ResumeTiming();
+    bool ended = false;
+    while (!ended && engine.Time() < kLongestSession) {
+      const Clock::time_point start = Clock::now();
+      engine.Step(kFrameTime);
+      bot.Run();
+      const double took = std::chrono::duration<double>(Clock::now() - start).count();
+      wall += took;
+      slowest = std::max(slowest, took);
+      const game::GameManager* manager = engine.FindFirstOfType<game::GameManager>();
+      ended = manager && manager->IsStageCompleted();
+    }
+    simulated += engine.Time();
+    ++sessions;
+    if (!ended) ++unfinished;
+    state.PauseTiming();
+    engine.Quit();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove_all(saves);
+  state.counters["sim_seconds_per_wall_second"] = wall > 0 ? simulated / wall : 0;
+  state.counters["slowest_frame_ms"] = slowest * 1000;
+  state.counters["simulated_seconds"] = sessions ? simulated / static_cast<double>(sessions) : 0;
+  state.counters["unfinished_sessions"] = static_cast<double>(unfinished);
+}
+BENCHMARK(BM_LevelPlayedByBot)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
