@@ -25,7 +25,7 @@ T* Lookup(eng::Ref<T>& cache, const eng::Engine& engine) {
 
 void Portal::OnCreated() { _portalActivator = GetEngine().FindFirstOfType<PortalActivator>(); }
 
-void Portal::DoScale() {
+void Portal::Pulse() {
   eng::Entity* parent = GetEntity().Parent();
   if (!parent) return;
   eng::TweenModule& tweens = eng::Tweens(GetEngine());
@@ -36,12 +36,12 @@ void Portal::DoScale() {
 }
 
 void Portal::ActivatePortal(eng::Entity* oppositePortal) {
-  DoScale();
+  Pulse();
   eng::ParticleEffect* particle = particleToPlay.Get();
   if (particle) particle->Play();
   PortalActivator* activator = Lookup(_portalActivator, GetEngine());
   if (!oppositePortal || !activator || !particle || !GetEntity().Parent()) return;
-  activator->DoMove(&oppositePortal->GetTransform(), _portalType, &GetEntity());
+  activator->Travel(&oppositePortal->GetTransform(), _portalType, &GetEntity());
 }
 
 void LeftPortal::OnCreated() {
@@ -88,15 +88,15 @@ void PortalActivator::OnFrame() {
   }
 }
 
-void PortalActivator::DoScale() {
+void PortalActivator::Shrink() {
   eng::TweenModule& tweens = eng::Tweens(GetEngine());
   tweens.Scale(GetEntity(), 0.0f, kShrinkSeconds).SetId("PortalActivator.Shrink");
 }
 
-void PortalActivator::DoMove(eng::Transform* portal, Portal::PortalType portalType, eng::Entity* self) {
+void PortalActivator::Travel(eng::Transform* portal, Portal::PortalType portalType, eng::Entity* self) {
   if (wallSequence || hasCollidedWithPortal || !portal || !self) return;
   hasCollidedWithPortal = true;
-  DoScale();
+  Shrink();
   eng::Ref<PortalActivator> me = this;
   eng::Ref<eng::Entity> opposite = &portal->GetEntity();
   eng::Tweens(GetEngine()).Move(GetEntity(), self->GetTransform().Position(), kIntoPortalSeconds).OnComplete([me, opposite, portalType] {

@@ -37,7 +37,7 @@ class Portal : public eng::Component, public ITriggerEnter<eng::Entity&> {
   // there is no opposite portal or no travel controller; the pulse and effect still show).
   virtual void ActivatePortal(eng::Entity* oppositePortal);
   virtual void Init(PortalType portalType) { _portalType = portalType; }
-  void DoScale();
+  void Pulse();
   PortalType Type() const { return _portalType; }
 
   static void Register(eng::TypeRegistry& types);
@@ -87,8 +87,8 @@ class PortalActivator : public WallSequenceFlag {
 
   // Carries the crowd root through `self` (of side `portalType`) to `portal`; nothing while a
   // wall sequence or a cooldown runs, or without an opposite portal.
-  void DoMove(eng::Transform* portal, Portal::PortalType portalType, eng::Entity* self);
-  void DoScale();
+  void Travel(eng::Transform* portal, Portal::PortalType portalType, eng::Entity* self);
+  void Shrink();
   void DisablePortals();
 
   bool HasCollidedWithPortal() const { return hasCollidedWithPortal; }
