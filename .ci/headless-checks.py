@@ -394,7 +394,7 @@ check(len(reload) == 1, "the lose screen's retry control loads Level3 again")
 proc = subprocess.run([binary, "--headless", "--autoplay", "--autoplay-into-red"], capture_output=True, text=True, timeout=60)
 check(proc.returncode == 2, f"--autoplay with --autoplay-into-red -> exit 2 (rc {proc.returncode})")
 
-# Bad arguments: a usage message and exit code 2.
+# Bad numbers and unusable folders: a usage message and exit code 2.
 with tempfile.TemporaryDirectory() as tmp:
     loop = Path(tmp) / "loop"
     shutil.copytree(data, loop)
@@ -444,137 +444,6 @@ proc, lines = run("--agree", "--seconds", "3", "--trace", "--call", "1=Boot/Mana
 errors = [l for l in lines if l.get("log") == "error"]
 check(proc.returncode == 0 and len(errors) == 2 and abs(errors[0]["t"] - 1) < 0.02 and "--call" in errors[0]["text"]
       and "--tap" in errors[1]["text"], f"a call and a tap of nothing are error lines at their times ({errors})")
-
-# The interface screens. After the first level load: one interstitial in the frame of OnSceneLoaded,
-# the loading cover hidden, the main menu shown, the level label written, and a screenshot.
-def component_fields(snapshot, scene, path, ctype):
-    for s in snapshot["scenes"]:
-        if s["name"] != scene:
-            continue
-        for e in s["entities"]:
-            if e["path"] == path:
-                for c in e["components"]:
-                    if c["type"] == ctype:
-                        return c["fields"]
-    return {}
-
-
-with tempfile.TemporaryDirectory() as tmp:
-    snap, shot = Path(tmp) / "S.json", Path(tmp) / "M.png"
-    proc, lines = run("--agree", "--seconds", "10", "--trace", "--snapshot", f"9={snap}", "--screenshot", f"9={shot}")
-    loaded = first(lines, event="SceneController.OnSceneLoaded")
-    ads = [l for l in lines if l.get("service") == "ShowInterstitial"]
-    check(proc.returncode == 0 and loaded is not None and len(ads) == 1 and ads[0]["frame"] == loaded["frame"],
-          f"one interstitial, in the frame of OnSceneLoaded ({ads})")
-    if snap.is_file():
-        s = json.loads(snap.read_text())
-        cover = component_fields(s, "UI", "/UICanvas/InitializePanel", "CanvasGroup").get("alpha")
-        menu = component_fields(s, "UI", "/UICanvas/MainPanel", "CanvasGroup").get("alpha")
-        label = component_fields(s, "UI", "/UICanvas/LevelPanel/InGamePanel/Level/Text", "Label").get("text")
-        check((cover, menu, label) == (0, 1, "关卡 1"), f"loading cover 0, main menu 1, level label ({cover}, {menu}, {label})")
-    check(shot.is_file() and shot.stat().st_size > 10000, "the main menu screenshot is written")
-    check(not error_lines(lines), f"no error lines with the interface ({error_lines(lines)[:1]})")
-
-# The level bar reads 5..9 for a stored level number 7.
-with tempfile.TemporaryDirectory() as tmp:
-    snap = Path(tmp) / "S.json"
-    proc, lines = run("--agree", "--seconds", "8", "--pref", "FakeLevel=7", "--snapshot", f"7={snap}")
-    texts = []
-    if snap.is_file():
-        s = json.loads(snap.read_text())
-        texts = [component_fields(s, "UI", f"/UICanvas/MainPanel/LevelBar/Unit{i}/Number", "Label").get("text") for i in range(1, 6)]
-    check(texts == ["5", "6", "7", "8", "9"], f"FakeLevel=7: the bar reads 5..9 ({texts})")
-
-# Start, a won stage and the next control: the block cover, the win screen 0.5 s later, the
-# finish 1 s after the press, the next level and FakeLevel 2; then a lost stage and retry.
-with tempfile.TemporaryDirectory() as save:
-    snap = Path(save) / "W.json"
-    proc, lines = run("--agree", "--seconds", "15", "--trace", "--tap", "8=UI/UICanvas/MainPanel/Start",
-                      "--call", "9=Boot/Managers/GameManager:CompleteStage=true", "--snapshot", f"9.55={snap}",
-                      "--tap", "10.5=UI/UICanvas/LevelPanel/WinPanel/Card/Button", save_dir=save)
-    started = [l for l in lines if l.get("event") == "LevelManager.OnLevelStart"]
-    clicked = first(lines, log="info", text="点击开始")
-    check(len(started) == 1 and clicked is not None, f"the start control logs 点击开始 and starts the level once ({len(started)})")
-    press = first(lines, press="/UICanvas/LevelPanel/WinPanel/Card/Button")
-    finish = first(lines, event="LevelManager.OnLevelFinish")
-    check(press is not None and finish is not None and abs(finish["t"] - press["t"] - 1.0) < 0.05,
-          f"OnLevelFinish 1 s after the next control ({press}, {finish})")
-    check(first(lines, scene="Level2", op="loaded") is not None, "the next level loads")
-    if snap.is_file():
-        s = json.loads(snap.read_text())
-        block = component_fields(s, "UI", "/UICanvas/BlockInputPanel", "CanvasGroup").get("alpha")
-        win = [e for sc in s["scenes"] for e in sc["entities"] if e["path"] == "/UICanvas/LevelPanel/WinPanel"]
-        check(block == 1 and win and win[0]["activeInHierarchy"], f"block cover shown and win screen open at 9.55 s ({block})")
-    prefs = json.loads((Path(save) / "prefs.json").read_text()) if (Path(save) / "prefs.json").is_file() else {}
-    check(prefs.get("FakeLevel") == 2, f"FakeLevel is 2 in the preference file ({prefs})")
-
-proc, lines = run("--agree", "--seconds", "15", "--trace", "--tap", "8=UI/UICanvas/MainPanel/Start",
-                  "--call", "9=Boot/Managers/GameManager:CompleteStage=false",
-                  "--tap", "10.5=UI/UICanvas/LevelPanel/LosePanel/Card/Button")
-reloaded = [l for l in lines if l.get("scene") == "Level1" and l.get("op") == "loaded"]
-check(first(lines, press="/UICanvas/LevelPanel/LosePanel/Card/Button") is not None and len(reloaded) == 2,
-      f"the lose screen's retry reloads Level1 ({len(reloaded)} loads)")
-
-# Privacy and customer service: one service line each; the reward screens' log lines.
-proc, lines = run("--agree", "--seconds", "16", "--trace", "--tap", "7=UI/UICanvas/MainPanel/Privacy",
-                  "--tap", "7.2=UI/UICanvas/MainPanel/Service", "--tap", "7.5=UI/UICanvas/MainPanel/Boxes",
-                  *[a for i, box in enumerate((1, 4, 2, 3)) for a in ("--tap", f"{8 + i * 0.2:.1f}=UI/UICanvas/ChooseBoxForm/Card/Grid/Box{box}")],
-                  "--tap", "9=UI/UICanvas/ChooseBoxForm/Card/GetKey", "--tap", "13=UI/UICanvas/ChooseBoxForm/Card/Close",
-                  "--tap", "13.5=UI/UICanvas/MainPanel/OpenBox",
-                  *[a for i in range(9) for a in ("--tap", f"{14 + i * 0.1:.1f}=UI/UICanvas/OpenBoxForm/Card/Open")])
-services = [l["service"] for l in lines if l.get("service") in ("OpenPrivacyPolicy", "OpenCustomerService")]
-check(services == ["OpenPrivacyPolicy", "OpenCustomerService"], f"one service line per control ({services})")
-infos = [l["text"] for l in lines if l.get("log") == "info" and l["t"] > 7]
-expected = ["箱子点击：1", "直接加体力", "箱子点击：4", "看激励并直接加体力", "箱子点击：2", "直接加体力",
-            "箱子点击：3", "钥匙不足", "获取钥匙", "弹出激励"]
-check(infos == expected, f"the reward screens' log lines ({infos})")
-check(first(lines, press="/UICanvas/ChooseBoxForm/Card/Close") is not None, "the box screen's close control shows and closes it")
-
-# The shop screen: a buy press marks the item bought in the item file and takes no gems; a second
-# run shows it bought.
-with tempfile.TemporaryDirectory() as save:
-    proc, lines = run("--agree", "--seconds", "9", "--trace", "--pref", "Coin=3", "--tap", "7=UI/UICanvas/MainPanel/Shop",
-                      "--tap", "8=UI/UICanvas/ShopForm/Card/List/ShopItemAxe/Buy", save_dir=save)
-    item_file = Path(save) / "Base/Scripts/Systems/ShopSystem/StreamingFiles/XML/item_data.xml"
-    text = item_file.read_text(encoding="utf-8-sig") if item_file.is_file() else ""
-    check("<itemName>Axe</itemName>\n      <price>400</price>\n      <hasBought>true</hasBought>" in text,
-          "buying the axe stores hasBought true in the item file")
-    prefs = json.loads((Path(save) / "prefs.json").read_text())
-    check(prefs.get("Coin") == 3, f"buying takes no gems ({prefs})")
-    snap = Path(save) / "shop.json"
-    proc, lines = run("--agree", "--seconds", "8", "--tap", "7=UI/UICanvas/MainPanel/Shop", "--snapshot", f"7.5={snap}", save_dir=save)
-    shown = {}
-    if snap.is_file():
-        for sc in json.loads(snap.read_text())["scenes"]:
-            for e in sc["entities"]:
-                if e["path"].startswith("/UICanvas/ShopForm/Card/List/") and e["path"].endswith(("/Buy", "/Bought")):
-                    shown[e["path"].split("/")[-2] + "/" + e["path"].split("/")[-1]] = e["activeInHierarchy"]
-    check(shown.get("ShopItemAxe/Bought") is True and shown.get("ShopItemAxe/Buy") is False and shown.get("ShopItemSword/Buy") is True,
-          f"a second run shows the axe bought ({shown})")
-
-# The autoplay bot (seed 5): each level played from the start tap to a win, and the win screen's
-# next control loads the next level (Level3 is followed by Level1); the red-gate bot loses Level3
-# at a wall, and the lose screen's retry control loads Level3 again.
-start_tap = ("--tap", "8=UI/UICanvas/MainPanel/Start")
-for last, name, following in ((0, "Level1", "Level2"), (1, "Level2", "Level3"), (2, "Level3", "Level1")):
-    proc, lines = run("--agree", "--seconds", "34", "--trace", "--seed", "5", "--pref", f"LastLevel={last}", "--autoplay",
-                      *start_tap, "--tap", "30=UI/UICanvas/LevelPanel/WinPanel/Card/Button")
-    won = first(lines, event="GameManager.OnStageSuccess")
-    lost = first(lines, event="GameManager.OnStageFail")
-    check(proc.returncode == 0 and won is not None and lost is None and won["t"] < 30,
-          f"the bot wins {name} ({won and won['t']}, fail {lost and lost['t']})")
-    after = first(lines, scene=following, op="loaded")
-    check(after is not None and after["t"] > 30, f"the win screen's next control loads {following} after {name}")
-proc, lines = run("--agree", "--seconds", "22", "--trace", "--seed", "5", "--pref", "LastLevel=2", "--autoplay-into-red",
-                  *start_tap, "--tap", "16=UI/UICanvas/LevelPanel/LosePanel/Card/Button")
-lost = [l for l in lines if l.get("event") == "GameManager.OnStageFail"]
-at_wall = first(lines, text="玩家数量小于墙血量")
-check(len(lost) == 1 and first(lines, event="GameManager.OnStageSuccess") is None and at_wall is not None and
-      at_wall["frame"] == lost[0]["frame"], f"the red-gate bot loses Level3 once, at a wall ({[l['t'] for l in lost]})")
-reload = [l for l in lines if l.get("scene") == "Level3" and l.get("op") == "loaded" and l["t"] > 16]
-check(len(reload) == 1, "the lose screen's retry control loads Level3 again")
-proc = subprocess.run([binary, "--headless", "--autoplay", "--autoplay-into-red"], capture_output=True, text=True, timeout=60)
-check(proc.returncode == 2, f"--autoplay with --autoplay-into-red -> exit 2 (rc {proc.returncode})")
 
 # Bad arguments: a usage message and exit code 2.
 for args in (["--bogus"], ["--seconds", "soon"], ["--pref", "LastLevel"], ["--pref", "../x=1"], ["--data", "/nonexistent"],
