@@ -79,16 +79,17 @@ class Listener : public eng::Component {
   }
 };
 
-void BM_SteadyFrame(benchmark::State& state) {
+// An engine with the game's types and no data folder.
+eng::EngineConfig BenchConfig() {
   eng::EngineConfig config;
   config.dataDir.clear();
   config.registerTypes = game::RegisterGameTypes;
-  eng::Engine engine(config);
-  for (int i = 0; i < state.range(0); ++i) {
-    eng::Entity* e = engine.CreateEntity("E" + std::to_string(i));
-    e->AddComponent<Spinner>();
-    e->AddComponent<Waiter>();
-  }
+  return config;
+}
+
+// Settles the engine for three frames, then steps one frame per iteration and reports the heap
+// allocations per frame.
+void MeasureSteadyFrames(eng::Engine& engine, benchmark::State& state) {
   for (int i = 0; i < 3; ++i) engine.Step(1.0f / 60);
   const long before = g_allocations.load();
   long frames = 0;
@@ -98,14 +99,21 @@ void BM_SteadyFrame(benchmark::State& state) {
   }
   state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(frames);
 }
+
+void BM_SteadyFrame(benchmark::State& state) {
+  eng::Engine engine(BenchConfig());
+  for (int i = 0; i < state.range(0); ++i) {
+    eng::Entity* e = engine.CreateEntity("E" + std::to_string(i));
+    e->AddComponent<Spinner>();
+    e->AddComponent<Waiter>();
+  }
+  MeasureSteadyFrames(engine, state);
+}
 BENCHMARK(BM_SteadyFrame)->Arg(100)->Arg(1000);
 
 // Ten announcers with `range` listeners each: 20 raises and 20 x range deliveries per frame.
 void BM_SteadyFrameWithEvents(benchmark::State& state) {
-  eng::EngineConfig config;
-  config.dataDir.clear();
-  config.registerTypes = game::RegisterGameTypes;
-  eng::Engine engine(config);
+  eng::Engine engine(BenchConfig());
   for (int a = 0; a < 10; ++a) {
     auto* announcer = engine.CreateEntity("A" + std::to_string(a))->AddComponent<Announcer>();
     for (int i = 0; i < state.range(0); ++i) {
@@ -115,24 +123,14 @@ void BM_SteadyFrameWithEvents(benchmark::State& state) {
       e->SetActiveSelf(true);
     }
   }
-  for (int i = 0; i < 3; ++i) engine.Step(1.0f / 60);
-  const long before = g_allocations.load();
-  long frames = 0;
-  for (auto _ : state) {
-    engine.Step(1.0f / 60);
-    ++frames;
-  }
-  state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(frames);
+  MeasureSteadyFrames(engine, state);
 }
 BENCHMARK(BM_SteadyFrameWithEvents)->Arg(10)->Arg(100);
 
 // A steady frame with running tweens: endless moves, rotations, scales and value tweens, each
 // with an update callback, so every frame steps every one of them.
 void BM_RunningTweens(benchmark::State& state) {
-  eng::EngineConfig config;
-  config.dataDir.clear();
-  config.registerTypes = game::RegisterGameTypes;
-  eng::Engine engine(config);
+  eng::Engine engine(BenchConfig());
   eng::TweenModule& tweens = eng::Tweens(engine);
   static float value = 0;
   long updates = 0;
@@ -147,14 +145,7 @@ void BM_RunningTweens(benchmark::State& state) {
     }
     t.SetLoops(eng::kEndlessLoops, i % 2 ? eng::LoopKind::Yoyo : eng::LoopKind::Restart).OnUpdate([&updates] { ++updates; });
   }
-  for (int i = 0; i < 3; ++i) engine.Step(1.0f / 60);
-  const long before = g_allocations.load();
-  long frames = 0;
-  for (auto _ : state) {
-    engine.Step(1.0f / 60);
-    ++frames;
-  }
-  state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(frames);
+  MeasureSteadyFrames(engine, state);
   if (updates == 0 || tweens.AliveCount() != state.range(0)) state.SkipWithError("the tweens did not run");
 }
 BENCHMARK(BM_RunningTweens)->Arg(100);

@@ -48,16 +48,26 @@ double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The same walk through the engine: a floor entity with a surface and 200 entities with agents.
-double WalkWithModule(eng::Vec3 target) {
+// An engine with the game's types and no data folder.
+eng::EngineConfig BenchConfig() {
   eng::EngineConfig config;
   config.dataDir.clear();
   config.registerTypes = game::RegisterGameTypes;
-  eng::Engine engine(config);
+  return config;
+}
+
+// The walkable floor, kWidth x kLength from z = 0, as a surface entity.
+void AddFloor(eng::Engine& engine) {
   eng::Entity* floor = engine.CreateEntity("Floor");
   floor->GetTransform().SetLocalPosition({0, -0.1f, kLength / 2});
   floor->GetTransform().SetLocalScale({kWidth, 0.2f, kLength});
   floor->AddComponent<eng::NavSurface>();
+}
+
+// The same walk through the engine: a floor entity with a surface and 200 entities with agents.
+double WalkWithModule(eng::Vec3 target) {
+  eng::Engine engine(BenchConfig());
+  AddFloor(engine);
   std::vector<eng::NavAgent*> agents;
   for (int i = 0; i < kAgents; ++i) {
     eng::Entity* e = engine.CreateEntity("Soldier");
@@ -149,14 +159,8 @@ BENCHMARK(BM_NavFloorMeshBuild)->Unit(benchmark::kMillisecond);
 void BM_NavFloorMeshMainThread(benchmark::State& state) {
   double main = 0;
   for (auto _ : state) {
-    eng::EngineConfig config;
-    config.dataDir.clear();
-    config.registerTypes = game::RegisterGameTypes;
-    eng::Engine engine(config);
-    eng::Entity* floor = engine.CreateEntity("Floor");
-    floor->GetTransform().SetLocalPosition({0, -0.1f, kLength / 2});
-    floor->GetTransform().SetLocalScale({kWidth, 0.2f, kLength});
-    floor->AddComponent<eng::NavSurface>();
+    eng::Engine engine(BenchConfig());
+    AddFloor(engine);
     const double start = ThreadSeconds();
     engine.Step(kDt);
     engine.Step(kDt);
