@@ -1,11 +1,13 @@
 // Gates and their placement.
 #include "game/track/Gate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "game/crowd/PlayerSoldier.h"
 #include "game/pooling/PoolingSystem.h"
+#include "game/track/LevelSeed.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/services/Log.h"
@@ -25,7 +27,7 @@ void Gate::Init(GateType gateType) {
   _gateType = gateType;
   _playerSoldier = PlayerSoldier::Instance();
   eng::Ref<PlayerSoldier> crowd = _playerSoldier;
-  eng::Random& rng = GetEngine().Rng();
+  eng::Random& rng = LevelRng(*this);
   switch (gateType) {
     case GateType::Blue:
       amountToOperate = rng.Range(kBlueMin, kBlueMax + 1);
@@ -40,7 +42,34 @@ void Gate::Init(GateType gateType) {
     case GateType::Weapon:
       if (crowd) OnGateCollision.push_back([crowd](int n) { if (PlayerSoldier* p = crowd.Get()) p->EnableWeapon(n); });
       break;
+    case GateType::Multiply:
+    case GateType::Divide:
+      break;  // MultiplierGate::Init
   }
+}
+
+int MultiplierGate::Change(int count, int factor, bool divide) {
+  if (count <= 0 || factor <= 1) return 0;
+  if (divide) return (count + factor - 1) / factor - count;  // rounded up: a divider never empties the crowd
+  const int64_t added = static_cast<int64_t>(count) * (factor - 1);
+  return static_cast<int>(std::min<int64_t>(added, PlayerSoldier::kMaxSoldiers));
+}
+
+void MultiplierGate::Init(GateType gateType) {
+  _gateType = gateType;
+  const bool dividing = gateType == GateType::Divide;
+  const int lo = std::max(2, std::min(factorMin, factorMax)), hi = std::max(lo, std::max(factorMin, factorMax));
+  amountToOperate = LevelRng(*this).Range(lo, hi + 1);
+  eng::Ref<PlayerSoldier> crowd = PlayerSoldier::Instance();
+  if (crowd)
+    OnGateCollision.push_back([crowd, dividing](int factor) {
+      PlayerSoldier* p = crowd.Get();
+      if (!p) return;
+      const int change = Change(p->SoldierCount(), factor, dividing);
+      if (change > 0) p->InstantiateSoldiers(change);
+      if (change < 0) p->RemoveSoldier(-change);
+    });
+  if (eng::Label* label = GateText()) label->text = (dividing ? "/" : "x") + std::to_string(amountToOperate);
 }
 
 void Gate::RunCallbacks(int value) {
@@ -63,7 +92,9 @@ void WeaponGate::TriggerEnter(eng::Entity&) {
 }
 
 void Gate::SetParticleExplosion() {
-  const char* effect = _gateType == GateType::Red ? "RedGateExplosion" : _gateType == GateType::Blue ? "BlueGateExplosion" : nullptr;
+  const bool red = _gateType == GateType::Red || _gateType == GateType::Divide;
+  const bool blue = _gateType == GateType::Blue || _gateType == GateType::Multiply;
+  const char* effect = red ? "RedGateExplosion" : blue ? "BlueGateExplosion" : nullptr;
   if (effect)
     if (PoolingSystem* pool = PoolingSystem::Instance()) pool->InstantiateAPS(effect, GetTransform().Position() + kBurstOffset);
   GetEngine().Destroy(&GetEntity());
@@ -80,7 +111,7 @@ void GateManager::InitiateGates() {
   if (amountOfGates > static_cast<float>(kMaxGates))
     eng::Log::Info("GateManager: " + GetEntity().Path() + " places at most " + std::to_string(kMaxGates) + " gates");
   eng::Engine& engine = GetEngine();
-  eng::Random& rng = engine.Rng();
+  eng::Random& rng = LevelRng(*this);
   for (int i = 0; i < count; ++i) {
     const eng::Template* tmpl = nullptr;
     float x = 0;
@@ -106,11 +137,16 @@ void GateManager::InitiateGates() {
 }
 
 void Gate::Register(eng::TypeRegistry& types) {
-  types.AddEnumType<GateType>("GateType", {{"Blue", 0}, {"Red", 1}, {"Weapon", 2}});
+  types.AddEnumType<GateType>("GateType", {{"Blue", 0}, {"Red", 1}, {"Weapon", 2}, {"Multiply", 3}, {"Divide", 4}});
   types.AddComponentType<Gate>("Gate");
   types.AddComponentType<BlueGate>("BlueGate").Base<Gate>();
   types.AddComponentType<RedGate>("RedGate").Base<Gate>();
   types.AddComponentType<WeaponGate>("WeaponGate").Base<Gate>().Field("weaponIndex", &WeaponGate::weaponIndex);
+  types.AddComponentType<MultiplierGate>("MultiplierGate")
+      .Base<Gate>()
+      .Field("factorMin", &MultiplierGate::factorMin)
+      .Field("factorMax", &MultiplierGate::factorMax)
+      .Field("divide", &MultiplierGate::divide);
 }
 
 void GateManager::Register(eng::TypeRegistry& types) {

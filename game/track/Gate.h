@@ -1,7 +1,8 @@
 // Gates: the arithmetic encounters of the track. A blue gate adds 5 to 14 soldiers, a red gate
 // takes 1 to 5 away (its label reads "+N" / "-N"), a weapon gate arms the crowd. A gate fires
 // once when the crowd runs through it, bursts ("BlueGateExplosion" / "RedGateExplosion" from the
-// pool, 1.5 above it) and removes itself. GateManager places random gates along the track.
+// pool, 1.5 above it) and removes itself. A multiplier gate multiplies or divides the crowd
+// ("x2", "x3", "/2"). GateManager places random gates along the track.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ class PlayerSoldier;
 
 class Gate : public eng::Component, public ITriggerEnter<eng::Entity&> {
  public:
-  enum class GateType : int32_t { Blue = 0, Red = 1, Weapon = 2 };
+  enum class GateType : int32_t { Blue = 0, Red = 1, Weapon = 2, Multiply = 3, Divide = 4 };
 
   static constexpr int kBlueMin = 5, kBlueMax = 14;
   static constexpr int kRedMin = 1, kRedMax = 5;
@@ -79,6 +80,24 @@ class WeaponGate : public Gate {
 // blue one) `distanceBetweenGates` apart from z = 13, once, when it is created. The count is
 // rounded up and capped at kMaxGates; a count that is not a number places none. A missing
 // template places nothing at its turn but the next gate still moves on.
+// Multiplies the crowd by a factor drawn from [factorMin, factorMax] when the gate starts, or with
+// `divide` set keeps the crowd's size divided by it (rounded up, so at least one soldier stays). The label reads "x2" or "/2";
+// the burst is the blue gate's for a multiplier and the red gate's for a divider. The soldiers
+// added or removed are the crowd's own operations, so its limit of soldiers holds.
+class MultiplierGate : public Gate {
+ public:
+  int32_t factorMin = 2;
+  int32_t factorMax = 2;
+  bool divide = false;
+
+  void Init(GateType gateType) override;
+  // How many soldiers the gate adds (positive) or removes (negative) from a crowd of `count`.
+  static int Change(int count, int factor, bool divide);
+
+ protected:
+  void OnStarted() override { Init(divide ? GateType::Divide : GateType::Multiply); }
+};
+
 class GateManager : public eng::Component {
  public:
   static constexpr int kMaxGates = 256;

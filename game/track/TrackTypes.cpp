@@ -6,6 +6,7 @@
 #include "game/crowd/RagdolController.h"
 #include "game/track/Boss.h"
 #include "game/track/Gate.h"
+#include "game/track/LevelSeed.h"
 #include "game/track/Portal.h"
 #include "game/track/Wall.h"
 
@@ -14,6 +15,7 @@ namespace game {
 void RegisterTrackTypes(eng::TypeRegistry& types) {
   Gate::Register(types);
   GateManager::Register(types);
+  LevelSeed::Register(types);
   Wall::Register(types);
   WallManager::Register(types);
   Portal::Register(types);

@@ -7,6 +7,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
 #include "game/pooling/PoolingSystem.h"
+#include "game/track/LevelSeed.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/physics/Bodies.h"
@@ -49,7 +50,7 @@ void Wall::OnCreated() {
 }
 
 void Wall::Init() {
-  wallHp = isObstacle ? 1 : GetEngine().Rng().Range(kHpMin, kHpMax + 1);
+  wallHp = isObstacle ? 1 : LevelRng(*this).Range(kHpMin, kHpMax + 1);
   wallHpText = GetEntity().FindInDescendants<eng::Label>(false);
   ShowHp();
   ReportHp();

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "game/track/Gate.h"
+#include "game/track/LevelSeed.h"
 #include "tests/game/track/TrackTestSupport.h"
 
 namespace track_test {
@@ -127,6 +128,36 @@ TEST_F(GateTest, AGateWithoutACrowdOrWithoutALabelStillShowsWhatItCanAndFiresHar
   EXPECT_TRUE(log.Errors().empty());
 }
 
+TEST_F(GateTest, MultiplierGatesMultiplyOrDivideTheCrowdTheyMeetAndReadXOrSlash) {
+  struct Case {
+    int count, factor;
+    bool divide;
+    int change;
+  };
+  for (const Case& c : {Case{10, 2, false, 10}, Case{10, 3, false, 20}, Case{10, 2, true, -5}, Case{7, 2, true, -3},
+                        Case{1, 2, true, 0}, Case{0, 3, false, 0}, Case{5, 1, false, 0},
+                        Case{900, 3, false, game::PlayerSoldier::kMaxSoldiers}}) {
+    SCOPED_TRACE(std::to_string(c.count) + (c.divide ? "/" : "x") + std::to_string(c.factor));
+    EXPECT_EQ(game::MultiplierGate::Change(c.count, c.factor, c.divide), c.change);
+  }
+
+  MakeCrowd(60, 6);
+  game::MultiplierGate* times = MakeLabelled<game::MultiplierGate>("Times", {0, 0, 10});
+  times->factorMin = times->factorMax = 3;
+  game::MultiplierGate* half = MakeLabelled<game::MultiplierGate>("Half", {4, 0, 20});
+  half->divide = true;
+  Frames(1);
+  EXPECT_EQ(times->GateText()->text, "x3");
+  EXPECT_EQ(half->GateText()->text, "/2");
+  times->TriggerEnter(crowd->GetEntity());
+  times->TriggerEnter(crowd->GetEntity());
+  EXPECT_EQ(crowd->SoldierCount(), 18) << "the crowd it meets, multiplied once";
+  half->TriggerEnter(crowd->GetEntity());
+  EXPECT_EQ(crowd->SoldierCount(), 9);
+  EXPECT_EQ(EffectsOut("BlueGateExplosion"), std::vector<Vec3>{Vec3(0, 1.5f, 10)});
+  EXPECT_EQ(EffectsOut("RedGateExplosion"), std::vector<Vec3>{Vec3(4, 1.5f, 20)});
+}
+
 class GateManagerTest : public TrackTest {
  protected:
   void SetUp() override {
@@ -189,6 +220,29 @@ TEST_F(GateManagerTest, MissingTemplatesPlaceNothingButThePlacementStillMovesOn)
   EXPECT_TRUE(Placed().empty());
   EXPECT_FLOAT_EQ(m->currentZ, 53);
   EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST_F(GateManagerTest, ALevelWithASeedDrawsTheSameGatesOnEveryAttemptWhateverTheGameSeed) {
+  // Placements and gate numbers of one attempt; the engine's seed stands for a new attempt.
+  auto attempt = [&](uint64_t gameSeed, bool levelSeeded) {
+    engine->Rng().Seed(gameSeed);
+    eng::Entity* seedRoot = nullptr;
+    if (levelSeeded) (seedRoot = engine->CreateEntity("Level"))->AddComponent<game::LevelSeed>()->seed = 42;
+    game::GateManager* m = MakeManager(12);
+    Frames(1);  // the gates start and draw their numbers
+    std::vector<std::pair<float, int>> layout;
+    for (eng::Entity* g : Placed()) layout.emplace_back(g->GetTransform().Position().x, g->Get<game::BlueGate>()->AmountToOperate());
+    for (eng::Entity* g : Placed()) engine->Destroy(g);
+    engine->Destroy(&m->GetEntity());
+    if (seedRoot) engine->Destroy(seedRoot);
+    Frames(1);
+    return layout;
+  };
+  const auto first = attempt(1, true);
+  ASSERT_EQ(first.size(), 12u);
+  EXPECT_EQ(attempt(2, true), first);
+  EXPECT_EQ(attempt(3, true), first);
+  EXPECT_NE(attempt(1, false), attempt(2, false)) << "without a level seed every attempt draws anew";
 }
 
 }  // namespace
