@@ -2,6 +2,8 @@
 // fade-out that ends a stop or a restart.
 #include "game/audio/SoundSystem.h"
 
+#include "game/audio/SoundMagr.h"
+
 #include <memory>
 #include <utility>
 
@@ -36,6 +38,7 @@ AudioPlayer* SoundSystem::PlayerOf(const std::string& Id) const {
 }
 
 void SoundSystem::PlayAudio(std::string Id) {
+  if (!SoundMagr::SoundOn(GetEngine())) return;  // sound switched off in the settings
   DropDestroyedPlayers();
   if (PlayerOf(Id)) {
     StopAudio(std::move(Id), true);

@@ -23,7 +23,6 @@ namespace game {
 
 namespace {
 const eng::Vec3 kSplatOffset{0, 0.1f, 0};
-constexpr int kHitSound = 1;
 
 std::function<void(const BossCharacter&, float)>& HealthObserver() {
   static std::function<void(const BossCharacter&, float)> observer;
@@ -158,6 +157,7 @@ void BossCharacter::ExplodeSoldiers() {
     engine.Destroy(&e);
     SoundMagr::PlayOnInstance(kHitSound);
   }
+  if (!smashed.empty()) SoundMagr::PlayOnInstance(kBossSmashSound);
 }
 
 // ---- confetti

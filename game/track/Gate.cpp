@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/audio/SoundMagr.h"
 #include "game/crowd/PlayerSoldier.h"
 #include "game/pooling/PoolingSystem.h"
 #include "game/track/LevelSeed.h"
@@ -95,6 +96,7 @@ void Gate::SetParticleExplosion() {
   const bool red = _gateType == GateType::Red || _gateType == GateType::Divide;
   const bool blue = _gateType == GateType::Blue || _gateType == GateType::Multiply;
   const char* effect = red ? "RedGateExplosion" : blue ? "BlueGateExplosion" : nullptr;
+  SoundMagr::PlayOnInstance(kGateSound);
   if (effect)
     if (PoolingSystem* pool = PoolingSystem::Instance()) pool->InstantiateAPS(effect, GetTransform().Position() + kBurstOffset);
   GetEngine().Destroy(&GetEntity());

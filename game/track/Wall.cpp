@@ -21,7 +21,6 @@ namespace {
 const eng::Vec3 kBurstOffset{0, 1, 0};
 constexpr float kPieceForce = 300;
 constexpr float kPieceRadius = 2;
-constexpr int kHitSound = 1;
 
 std::function<void(const Wall&, int)>& HpObserver() {
   static std::function<void(const Wall&, int)> observer;
@@ -84,6 +83,7 @@ void Wall::Explode() {
   if (eng::Label* label = wallHpText.Get()) label->SetEnabled(false);
   const eng::Vec3 at = GetTransform().Position();
   if (PoolingSystem* pool = PoolingSystem::Instance()) pool->InstantiateAPS("WallExplosion", at + kBurstOffset);
+  SoundMagr::PlayOnInstance(kWallBurstSound);
   for (auto& r : renderer)
     if (eng::MeshRenderer* m = r.Get()) m->SetEnabled(false);
   if (eng::Entity* piecesRoot = pieceObject.Get()) piecesRoot->SetActiveSelf(true);

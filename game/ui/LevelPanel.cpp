@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "game/audio/SoundMagr.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
@@ -95,11 +96,15 @@ void LevelPanel::ShowEndPanel(eng::Ref<eng::Entity> item) {
 void LevelPanel::SetFakeLevel() { IncrementStored(GetEngine(), PlayerPrefKeys::FakeLevel, 1); }
 
 void LevelPanel::OnStageSuccess() {
+  SoundMagr::PlayOnInstance(kWinSound);
   ShowEndPanel(winPanel);
   SetFakeLevel();
 }
 
-void LevelPanel::OnStageFail() { ShowEndPanel(losePanel); }
+void LevelPanel::OnStageFail() {
+  SoundMagr::PlayOnInstance(kLoseSound);
+  ShowEndPanel(losePanel);
+}
 
 void LevelPanel::CountGem(eng::Vec3, std::function<void()>) {
   if (collectedCoin < INT_MAX) ++collectedCoin;

@@ -75,6 +75,17 @@ TEST_F(SoundMagrTest, AnIndexOutsideTheListAnEmptySlotOrNoInstancePlaysNothingAn
   EXPECT_TRUE(log.Lines().empty());
 }
 
+TEST_F(SoundMagrTest, NothingPlaysWhileSoundIsSwitchedOffInTheStoredSettings) {
+  LoadBoot();
+  engine->Prefs().SetInt("SoundStatus", 0);
+  game::SoundMagr::PlayOnInstance(1);
+  game::SoundMagr::instance->PlayerSound(0);
+  EXPECT_TRUE(plays.empty());
+  engine->Prefs().SetInt("SoundStatus", 1);
+  game::SoundMagr::PlayOnInstance(1);
+  EXPECT_EQ(plays, std::vector<std::string>{"Hit"});
+}
+
 TEST_F(SoundMagrTest, ItsEntityStaysAcrossLoadsAndTheLatestOneMadeIsTheInstance) {
   LoadBoot();
   game::SoundMagr* first = game::SoundMagr::instance.Get();
@@ -103,8 +114,14 @@ TEST(SoundData, TheBootSceneHasTheHitSoundAtIndexOneAndEveryClipIsASmallWavOfIts
   game::SoundMagr* sounds = game::SoundMagr::instance.Get();
   ASSERT_NE(sounds, nullptr);
   ASSERT_GE(sounds->sounds.size(), 2u);
-  ASSERT_TRUE(sounds->sounds[1]);
-  EXPECT_EQ(sounds->sounds[1]->clip->Name(), "Hit");
+  const std::vector<std::pair<int, std::string>> cues{
+      {game::kGateSound, "Gate"},           {game::kHitSound, "Hit"}, {game::kWallBurstSound, "WallBurst"},
+      {game::kBossSmashSound, "BossSmash"}, {game::kWinSound, "Win"}, {game::kLoseSound, "Lose"}};
+  ASSERT_EQ(sounds->sounds.size(), cues.size());
+  for (const auto& [index, clip] : cues) {
+    ASSERT_TRUE(sounds->sounds[static_cast<size_t>(index)]);
+    EXPECT_EQ(sounds->sounds[static_cast<size_t>(index)]->clip->Name(), clip);
+  }
   for (const auto& source : sounds->sounds) {
     ASSERT_TRUE(source && source->clip);
     EXPECT_FALSE(source->playOnAwake);
