@@ -20,6 +20,8 @@ class WallTarget : public eng::Component {
   int32_t wallHp = 0;
   // One hit by a soldier that reached the wall.
   virtual void TakeDamage() = 0;
+  // Whether it still stands in the crowd's way.
+  virtual bool Standing() const { return wallHp > 0; }
 };
 
 class WallSequenceFlag : public eng::Component {

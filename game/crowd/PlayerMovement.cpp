@@ -65,6 +65,13 @@ void PlayerMovement::StartRun() {
 void PlayerMovement::StopRun() {
   if (eng::Animator* a = RootAnimator()) a->SetBool("Move", false);
   obstacleCollide = true;
+  // A dynamic body pressed against the wall that failed the stage would be pushed back by it.
+  if (eng::RigidBody* body = Rigidbody()) body->SetKinematic(true);
+}
+
+bool PlayerMovement::Blocked() const {
+  const WallTarget* wall = blockingWall.Get();
+  return wall && wall->Standing();
 }
 
 void PlayerMovement::OnCreated() {
@@ -111,6 +118,8 @@ void PlayerMovement::OnFrame() {
   eng::Vec3 p = t.Position();
   p.x = ClampToLane(offSetX, min, max);
   t.SetPosition(p);
+  if (Blocked()) return;
+  blockingWall = nullptr;
   const float step = std::clamp(GetEngine().DeltaTime() * moveSpeed, 0.0f, 1.0f);
   t.SetPosition(p + t.Forward() * step);
 }

@@ -3,12 +3,14 @@
 // drag delta of OrthoMovement times swipeSpeed) inside the x-range of its lane; it freezes when
 // the stage fails, hands over to navigation and the finish camera at the finish line, and takes
 // the idle pose when the level is complete. A missing animator, body or virtual camera skips only
-// the step that needs it.
+// the step that needs it. A wall the crowd's body runs into holds the run until the wall bursts
+// (the crowd still follows the finger sideways); after a failed stage the body stands still.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "game/crowd/CrowdTargets.h"
 #include "platform/core/Component.h"
 
 namespace eng {
@@ -51,6 +53,9 @@ class PlayerMovement : public eng::Component {
 
   void SetAnimation();
   void OnFinishInvoke();
+  // Holds the forward run while `wall` stands (its soldiers are on their way to break it).
+  void BlockAt(WallTarget& wall) { blockingWall = &wall; }
+  bool Blocked() const;
 
   // The lane clamp: below min gives min, otherwise above max gives max (also when min > max).
   static float ClampToLane(float x, float min, float max);
@@ -70,6 +75,7 @@ class PlayerMovement : public eng::Component {
   eng::Animator* RootAnimator();
 
   eng::Ref<eng::RigidBody> rigidbody;
+  eng::Ref<WallTarget> blockingWall;
   std::vector<eng::Ref<eng::Animator>> animator;
   bool animatorGathered_ = false;
   float offSetX = 0;

@@ -6,6 +6,7 @@
 #include "game/audio/SoundMagr.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
+#include "game/crowd/PlayerMovement.h"
 #include "game/pooling/PoolingSystem.h"
 #include "game/track/LevelSeed.h"
 #include "platform/core/Engine.h"
@@ -100,10 +101,16 @@ void Wall::DisableColliders() {
     if (eng::BoxCollider* box = c.Get()) box->SetEnabled(false);
 }
 
-void Wall::CollisionEnter(eng::Entity&) {
+void Wall::CollisionEnter(eng::Entity& other) {
   if (!_playerSoldier) _playerSoldier = PlayerSoldier::Instance();
   PlayerSoldier* crowd = _playerSoldier.Get();
-  if (!crowd || crowd->SoldierCount() >= wallHp) return;
+  if (!crowd) return;
+  if (crowd->SoldierCount() >= wallHp) {
+    // Enough soldiers are on their way: the wall holds the crowd until it bursts.
+    if (Standing())
+      if (PlayerMovement* run = other.FindInAncestors<PlayerMovement>()) run->BlockAt(*this);
+    return;
+  }
   if (GameManager* gm = GameManager::Instance()) gm->CompleteStage(false);
   eng::Log::Info(kWallTooStrongLine);
   SoundMagr::PlayOnInstance(kHitSound);

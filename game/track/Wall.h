@@ -44,6 +44,7 @@ class Wall : public WallTarget, public ITriggerEnter<eng::Entity&>, public IColl
 
   bool HasCollided() const { return hasCollided; }
   bool HasExploded() const { return exploded_; }
+  bool Standing() const override { return !exploded_ && wallHp > 0; }
   eng::Label* HpText() const { return wallHpText.Get(); }
 
   // Told of every change of a wall's hit points (the headless trace).

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "game/core/EventManager.h"
+#include "game/crowd/PlayerMovement.h"
 #include "game/track/Wall.h"
 #include "platform/physics/Bodies.h"
 #include "platform/render/MeshRenderer.h"
@@ -121,6 +122,42 @@ TEST_F(WallTest, TheBodyTouchingAWallBeforeTheSoldiersArriveFailsWhenTheCrowdIsT
   w->TriggerEnter(crowd->GetEntity());
   w->CollisionEnter(crowd->GetEntity());
   EXPECT_EQ(events.Count("GameManager.OnStageFail"), 1);
+}
+
+TEST_F(WallTest, AStandingWallHoldsTheCrowdsRunUntilItBurstsAndAFailedCrowdIsNotPushedBack) {
+  MakeCrowd(20, 0, {0, 0, 8.8f});
+  auto* run = crowd->GetEntity().AddComponent<game::PlayerMovement>();
+  run->clampXLeftMin = -3;
+  run->clampXLeftMax = 3;
+  auto* body = crowd->GetEntity().AddComponent<eng::RigidBody>();
+  body->SetUseGravity(false);
+  crowd->GetEntity().AddComponent<eng::SphereCollider>()->SetRadius(0.5f);  // overlaps the wall's box at z 10
+  managers.game->StartGame();
+  managers.levels->StartLevel();
+  game::Wall* w = MakeWall();
+  crowd->InstantiateSoldiers(w->wallHp + 2);
+  w->TriggerEnter(crowd->GetEntity());
+  w->CollisionEnter(crowd->GetEntity());
+  const float heldAt = crowd->GetTransform().Position().z;
+  int heldFrames = 0;
+  for (; heldFrames < 240 && !w->HasExploded(); ++heldFrames) {
+    Frames(1);
+    EXPECT_NEAR(crowd->GetTransform().Position().z, heldAt, 1e-4) << "frame " << heldFrames;
+  }
+  ASSERT_TRUE(w->HasExploded());
+  EXPECT_GT(heldFrames, 3) << "the soldiers take their time to fly";
+  Frames(30);
+  EXPECT_GT(crowd->GetTransform().Position().z, heldAt + 5) << "the run goes on once the wall is down";
+
+  // A crowd too small for the next wall fails there and stays where it stopped.
+  game::Wall* strong = MakeWall();
+  strong->GetEntity().GetTransform().SetPosition(crowd->GetTransform().Position() + Vec3{0, 0, 1.2f});
+  SetHp(strong, 50);
+  strong->CollisionEnter(crowd->GetEntity());
+  ASSERT_TRUE(run->obstacleCollide);
+  const Vec3 stopped = crowd->GetTransform().Position();
+  Frames(60);
+  EXPECT_TRUE(eng::ApproxEqual(crowd->GetTransform().Position(), stopped)) << "no slide back from the wall";
 }
 
 TEST_F(WallTest, AWallBurstsOnceAndItsLabelStopsAtZeroWhateverHitsFollow) {
