@@ -6,6 +6,7 @@
 
 #include "game/pooling/IPoolable.h"
 #include "game/pooling/PoolObject.h"
+#include "game/pooling/PooledEffect.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
@@ -199,6 +200,7 @@ void PoolingSystem::Register(eng::TypeRegistry& types) {
       .Operation("InitilizeObjects", &PoolingSystem::InitilizeObjects)
       .Operation("InitilizeAudioSources", &PoolingSystem::InitilizeAudioSources);
   PoolObject::Register(types);
+  PooledEffect::Register(types);
 }
 
 }  // namespace game

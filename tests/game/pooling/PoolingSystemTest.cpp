@@ -9,6 +9,8 @@
 #include "game/pooling/IPoolable.h"
 #include "game/pooling/PoolObject.h"
 #include "game/pooling/PoolingSystem.h"
+#include "game/pooling/PooledEffect.h"
+#include "platform/particles/ParticleEffect.h"
 #include "platform/audio/Audio.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Canvas.h"
@@ -326,6 +328,30 @@ TEST_F(PoolTest, ADelayedGiveBackHappensAfterItsWaitEvenIfTheCopyWasHandedOutAga
   EXPECT_FALSE(copy->ActiveSelf());
 }
 
+TEST_F(PoolTest, AnEffectGoesBackAfterItsPlayAndAnEarlyGiveBackCancelsThatHandOutsReturn) {
+  Boot();
+  data.Write("templates/Burst.json", R"({"entity": {"name": "Burst", "components": [
+      {"type": "ParticleEffect", "duration": 0.5}, {"type": "PooledEffect"}]}})");
+  Fill({Entry("B", "Burst", 1, false)});
+  eng::Entity* copy = pool->InstantiateAPS("B", Vec3{3, 0, 9});
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->Get<eng::ParticleEffect>()->IsPlaying());
+  Seconds(0.45);
+  EXPECT_TRUE(copy->ActiveSelf());
+  Seconds(0.1);
+  EXPECT_FALSE(copy->ActiveSelf()) << "back once its play is over";
+  EXPECT_EQ(copy->GetTransform().Position(), poolEntity->GetTransform().Position());
+
+  ASSERT_EQ(pool->InstantiateAPS("B"), copy);
+  Seconds(0.3);
+  pool->DestroyAPS(copy);  // a scene change takes it back early
+  ASSERT_EQ(pool->InstantiateAPS("B"), copy);
+  Seconds(0.3);
+  EXPECT_TRUE(copy->ActiveSelf()) << "the first hand-out's return ended with its early give-back";
+  Seconds(0.25);
+  EXPECT_FALSE(copy->ActiveSelf());
+}
+
 // ---------------------------------------------------------------- level changes
 
 TEST_F(PoolTest, ALevelChangeBringsHandedOutCopiesBackUnderThePoolInactive) {
@@ -424,6 +450,20 @@ TEST_F(PoolGameTest, TheBootScenePoolHoldsEveryIdentifierWithItsCopiesInactiveUn
   EXPECT_EQ(pool->GetEntity().GetScene()->Name(), "Boot");
   EXPECT_EQ(pool->pooledAudioSources.size(), 20u);
   EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+}
+
+TEST_F(PoolGameTest, EveryBurstEffectPlaysAndIsBackUnderThePoolWithinThreeSeconds) {
+  for (const char* id : {"BlueGateExplosion", "RedGateExplosion", "WallExplosion", "OrangeExplosion", "OrangeExplosionSplat"}) {
+    SCOPED_TRACE(id);
+    eng::Ref<eng::Entity> copy(pool->InstantiateAPS(id, Vec3{0, 1, 20}));
+    ASSERT_TRUE(copy);
+    ASSERT_NE(copy->Get<eng::ParticleEffect>(), nullptr);
+    EXPECT_TRUE(copy->Get<eng::ParticleEffect>()->IsPlaying());
+    StepFrames(*engine, FramesIn(3));
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->ActiveSelf());
+    EXPECT_EQ(copy->Parent(), &pool->GetEntity());
+  }
 }
 
 TEST_F(PoolGameTest, CopiesHandedOutByNameAreBackUnderThePoolOnceTheNextLevelHasLoaded) {
