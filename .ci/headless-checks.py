@@ -280,17 +280,20 @@ expected = ["箱子点击：1", "直接加体力", "箱子点击：4", "看激�
 check(infos == expected, f"the reward screens' log lines ({infos})")
 check(first(lines, press="/UICanvas/ChooseBoxForm/Card/Close") is not None, "the box screen's close control shows and closes it")
 
-# The shop screen: a buy press marks the item bought in the item file and takes no gems; a second
-# run shows it bought.
+# The shop screen: a buy press pays the price from the stored gems and marks the item bought in the
+# item file; a second run shows it bought. Too few gems buy nothing.
 with tempfile.TemporaryDirectory() as save:
-    proc, lines = run("--agree", "--seconds", "9", "--trace", "--pref", "Coin=3", "--tap", "7=UI/UICanvas/MainPanel/Shop",
-                      "--tap", "8=UI/UICanvas/ShopForm/Card/List/ShopItemAxe/Buy", save_dir=save)
+    proc, lines = run("--agree", "--seconds", "9", "--trace", "--pref", "Coin=420", "--tap", "7=UI/UICanvas/MainPanel/Shop",
+                      "--tap", "8=UI/UICanvas/ShopForm/Card/List/ShopItemAxe/Buy",
+                      "--tap", "8.3=UI/UICanvas/ShopForm/Card/List/ShopItemSword/Buy", save_dir=save)
     item_file = Path(save) / "Base/Scripts/Systems/ShopSystem/StreamingFiles/XML/item_data.xml"
     text = item_file.read_text(encoding="utf-8-sig") if item_file.is_file() else ""
     check("<itemName>Axe</itemName>\n      <price>400</price>\n      <hasBought>true</hasBought>" in text,
           "buying the axe stores hasBought true in the item file")
     prefs = json.loads((Path(save) / "prefs.json").read_text())
-    check(prefs.get("Coin") == 3, f"buying takes no gems ({prefs})")
+    check(prefs.get("Coin") == 20, f"the axe takes its 400 gems and the sword is out of reach ({prefs})")
+    check("<itemName>Sword</itemName>\n      <price>250</price>\n      <hasBought>false</hasBought>" in text,
+          "the sword stays unbought with 20 gems")
     snap = Path(save) / "shop.json"
     proc, lines = run("--agree", "--seconds", "8", "--tap", "7=UI/UICanvas/MainPanel/Shop", "--snapshot", f"7.5={snap}", save_dir=save)
     shown = {}

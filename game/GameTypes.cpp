@@ -14,6 +14,7 @@
 #include "game/crowd/CrowdTypes.h"
 #include "game/pooling/PoolingSystem.h"
 #include "game/shop/ShopItem.h"
+#include "game/shop/SoldierOutfit.h"
 #include "game/shop/ShopManager.h"
 #include "game/track/TrackTypes.h"
 #include "game/ui/CoinWorldToUIConverter.h"
@@ -41,6 +42,7 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   PoolingSystem::Register(types);
   ShopManager::Register(types);
   ShopItem::Register(types);
+  SoldierOutfit::Register(types);
   TransformProvider::Register(types);
   SoundSystem::Register(types);
   SoundMagr::Register(types);

@@ -1,5 +1,6 @@
-// ShopItem: one item of a shop screen. It takes its price from the shop's database when enabled
-// and marks its item as bought when its buy control is pressed.
+// ShopItem: one item of a shop screen. It takes its price from the shop's database when enabled;
+// its buy control pays the price from the stored gems ("Coin") and then buys the item through the
+// shop. Without enough gems, or once bought, the control does nothing.
 #pragma once
 
 #include <string>
@@ -16,8 +17,11 @@ class ShopItem : public eng::Component {
  public:
   std::string itemName;
 
-  // Bound to the item's buy control: buys the item through the shop.
+  // Bound to the item's buy control: takes the price from the stored gems, then buys the item
+  // through the shop. Logs "宝石不足" and does nothing when the gems do not cover it.
   void OnItemBought();
+  // Whether the stored gems cover the item's price in the shop's database (false once bought).
+  bool Affordable() const;
   int Price() const { return price; }
 
   static void Register(eng::TypeRegistry& types);

@@ -41,7 +41,7 @@ void MainPanel::OnDisabled() {
 void MainPanel::ShowMainPanel() {
   UIPanelBase::ShowPanel();
   eng::PreferenceStore& prefs = GetEngine().Prefs();
-  if (eng::Label* coins = coinText.Get()) coins->text = std::to_string(prefs.GetInt(PlayerPrefKeys::Coin, 0));
+  ShowGems();
   const int n = prefs.GetInt(PlayerPrefKeys::FakeLevel, 1);
 
   // The first five marks (fewer when the bar has fewer): with n of 3 or more the current level sits
@@ -61,6 +61,10 @@ void MainPanel::ShowMainPanel() {
       if (eng::Label* text = unit.levelText.Get()) text->text = std::to_string(number);
     }
   }
+}
+
+void MainPanel::ShowGems() {
+  if (eng::Label* coins = coinText.Get()) coins->text = std::to_string(GetEngine().Prefs().GetInt(PlayerPrefKeys::Coin, 0));
 }
 
 void MainPanel::OnClickYinsi() { GetEngine().Compliance().OpenPrivacyPolicy(); }

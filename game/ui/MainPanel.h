@@ -23,6 +23,8 @@ class MainPanel : public UIPanelBase {
 
   void OnClickYinsi();
   void OnClickKefu();
+  // Shows the stored gems on the menu's counter.
+  void ShowGems();
 
   static void Register(eng::TypeRegistry& types);
 

@@ -1,9 +1,11 @@
 // The shop screen's rows.
 #include "game/ui/ShopPanel.h"
 
+#include "game/core/PlayerPrefKeys.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
 #include "platform/core/Engine.h"
+#include "game/ui/MainPanel.h"
 #include "platform/data/TypeRegistry.h"
 
 namespace game {
@@ -22,6 +24,11 @@ ShopRow* RowIn(const eng::Entity& list, const std::string& itemName) {
 }  // namespace
 
 void ShopRow::Refresh() {
+  if (ShopPanel* panel = GetEntity().FindInAncestors<ShopPanel>()) panel->Refresh();
+  else ShowEntry();
+}
+
+void ShopRow::ShowEntry() {
   const ShopItem* item = GetEntity().Get<ShopItem>();
   ShopManager* shop = ShopManager::Instance();
   if (!item || !shop) return;
@@ -31,6 +38,23 @@ void ShopRow::Refresh() {
   if (eng::Label* price = priceText.Get()) price->text = std::to_string(entries.front().price);
   SetActive(buyControl, !entries.front().hasBought);
   SetActive(boughtMark, entries.front().hasBought);
+  if (eng::Entity* buy = buyControl.Get()) {
+    const bool affordable = item->Affordable();
+    if (eng::Control* control = buy->Get<eng::Control>()) control->interactable = affordable;
+    if (eng::Image* image = buy->Get<eng::Image>()) {
+      if (!buyColorKept_) buyColor_ = image->color, buyColorKept_ = true;
+      image->color = affordable ? buyColor_ : eng::Color{0.62f, 0.66f, 0.72f, buyColor_.a};
+    }
+  }
+}
+
+void ShopPanel::Refresh() {
+  if (eng::Entity* list = itemList.Get())
+    for (const auto& child : list->Children())
+      if (ShopRow* row = child->Get<ShopRow>()) row->ShowEntry();
+  const int gems = GetEngine().Prefs().GetInt(PlayerPrefKeys::Coin, 0);
+  if (eng::Label* label = gemsText.Get()) label->text = std::to_string(gems);
+  for (MainPanel* menu : GetEngine().FindAllOfType<MainPanel>()) menu->ShowGems();
 }
 
 void ShopPanel::OnEnabled() {
@@ -50,8 +74,7 @@ void ShopPanel::OnEnabled() {
       }
     }
   }
-  for (const auto& child : list->Children())
-    if (ShopRow* row = child->Get<ShopRow>()) row->Refresh();
+  Refresh();
   eng::RebuildLayout(*list);
 }
 
@@ -65,7 +88,10 @@ void ShopRow::Register(eng::TypeRegistry& types) {
 }
 
 void ShopPanel::Register(eng::TypeRegistry& types) {
-  types.AddComponentType<ShopPanel>("ShopPanel").Field("itemList", &ShopPanel::itemList);
+  types.AddComponentType<ShopPanel>("ShopPanel")
+      .Field("itemList", &ShopPanel::itemList)
+      .Field("gemsText", &ShopPanel::gemsText)
+      .Operation("Refresh", &ShopPanel::Refresh);
 }
 
 }  // namespace game

@@ -22,18 +22,29 @@ class ShopRow : public eng::Component {
   eng::Ref<eng::Entity> buyControl;
   eng::Ref<eng::Entity> boughtMark;
 
-  // Shows the database entry of the row's item: name, price, and bought or not.
+  // Shows the database entry of the row's item: name, price, and bought or not; the buy control
+  // takes presses only while the stored gems cover the price (dimmed otherwise). Inside a shop
+  // screen it refreshes the whole screen, since a purchase changes what the others can afford.
   void Refresh();
+  void ShowEntry();
 
   static void Register(eng::TypeRegistry& types);
 
  protected:
   void OnEnabled() override { Refresh(); }
+
+ private:
+  eng::Color buyColor_{};
+  bool buyColorKept_ = false;
 };
 
 class ShopPanel : public eng::Component {
  public:
   eng::Ref<eng::Entity> itemList;  // the rows' parent, a layout group
+  eng::Ref<eng::Label> gemsText;   // the stored gems
+
+  // Shows every row, and the gems here and on the main menu's counter.
+  void Refresh();
 
   static void Register(eng::TypeRegistry& types);
 

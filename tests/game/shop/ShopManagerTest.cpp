@@ -12,12 +12,14 @@
 
 #include "game/pooling/PoolingSystem.h"
 #include "game/shop/ShopItem.h"
+#include "game/shop/SoldierOutfit.h"
 #include "support/EngineFixture.h"
 
 using namespace testing_support;
 using game::ItemDatabase;
 using game::ItemEntry;
 using game::ShopManager;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -310,9 +312,10 @@ TEST_F(ShopManagerTest, AskingForTheShopWhenThereIsNoneMakesOneThatHasLoadedTheI
   EXPECT_EQ(ShopManager::Instance(), shop);
 }
 
-TEST_F(ShopManagerTest, AShopItemTakesItsPriceWhenEnabledAndBuysThroughTheShop) {
+TEST_F(ShopManagerTest, AShopItemTakesItsPriceWhenEnabledAndBuysWithTheStoredGemsThroughTheShop) {
   WriteSaved(kThree);
   ShopManager& shop = StartShop();
+  engine->Prefs().SetInt("Coin", 249);
   eng::Entity* row = engine->CreateEntity("Row");
   row->SetActiveSelf(false);
   auto* item = row->AddComponent<game::ShopItem>();
@@ -320,9 +323,19 @@ TEST_F(ShopManagerTest, AShopItemTakesItsPriceWhenEnabledAndBuysThroughTheShop) 
   log.Clear();
   row->SetActiveSelf(true);
   EXPECT_EQ(item->Price(), 250);
+  EXPECT_FALSE(item->Affordable());
+  item->OnItemBought();
+  EXPECT_FALSE(shop.itemDB.list[1].hasBought) << "249 gems do not pay 250";
+  EXPECT_THAT(log.Infos(), Contains("宝石不足"));
+  engine->Prefs().SetInt("Coin", 260);
+  EXPECT_TRUE(item->Affordable());
   item->OnItemBought();
   EXPECT_TRUE(shop.itemDB.list[1].hasBought);
   EXPECT_TRUE(ReadSaved().list[1].hasBought);
+  EXPECT_EQ(engine->Prefs().GetInt("Coin", 0), 10);
+  item->OnItemBought();
+  EXPECT_EQ(engine->Prefs().GetInt("Coin", 0), 10) << "a bought item is not paid twice";
+  EXPECT_FALSE(item->Affordable());
 
   item->itemName = "Shield";
   log.Clear();
@@ -330,6 +343,38 @@ TEST_F(ShopManagerTest, AShopItemTakesItsPriceWhenEnabledAndBuysThroughTheShop) 
   row->SetActiveSelf(true);
   EXPECT_EQ(item->Price(), 250);
   EXPECT_THAT(log.Infos(), ElementsAre("Bu isme ait bir Item database de bulunamadı"));
+}
+
+TEST_F(ShopManagerTest, SoldiersWearTheBoughtHelmetAndTheSwordOverTheAxe) {
+  struct Case {
+    bool axe, sword, helmet;
+    bool showsAxe, showsSword, showsHelmet;
+  };
+  for (const Case& c : {Case{false, false, false, false, false, false}, Case{true, false, false, true, false, false},
+                        Case{true, true, true, false, true, true}, Case{false, false, true, false, false, true}}) {
+    SCOPED_TRACE(std::to_string(c.axe) + std::to_string(c.sword) + std::to_string(c.helmet));
+    WriteSaved(ItemDatabase{{{"Sword", 100, c.sword}, {"Axe", 250, c.axe}, {"Helmet", 400, c.helmet}}});
+    StartShop();
+    eng::Entity* soldier = engine->CreateEntity("Soldier");
+    soldier->SetActiveSelf(false);
+    auto* outfit = soldier->AddComponent<game::SoldierOutfit>();
+    eng::Entity* parts[3];
+    int i = 0;
+    for (const char* name : {"Axe", "Sword", "Helmet"}) (parts[i++] = engine->CreateEntity(name, soldier))->SetActiveSelf(false);
+    outfit->axe = parts[0];
+    outfit->sword = parts[1];
+    outfit->helmet = parts[2];
+    soldier->SetActiveSelf(true);  // made: it dresses
+    EXPECT_EQ(parts[0]->ActiveSelf(), c.showsAxe);
+    EXPECT_EQ(parts[1]->ActiveSelf(), c.showsSword);
+    EXPECT_EQ(parts[2]->ActiveSelf(), c.showsHelmet);
+  }
+  // Without a shop nothing shows, and none is made for the soldier.
+  engine.reset();
+  engine = MakeEngine(data.Dir(), save.Dir());
+  eng::Entity* soldier = engine->CreateEntity("Soldier");
+  soldier->AddComponent<game::SoldierOutfit>();
+  EXPECT_EQ(engine->FindFirstOfType<ShopManager>(), nullptr);
 }
 
 TEST_F(ShopManagerTest, TheOneArgumentOperationsCanBeCalledByName) {

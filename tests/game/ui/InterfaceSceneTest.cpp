@@ -14,6 +14,7 @@
 #include "game/core/LevelManager.h"
 #include "game/core/SceneController.h"
 #include "game/core/PlayerPrefKeys.h"
+#include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
 #include "game/ui/LevelPanel.h"
 #include "platform/render/Camera.h"
@@ -294,8 +295,8 @@ TEST_F(InterfaceSceneTest, EachFlightGivesItsIconBackOnceAndAStoppedFlightComple
 
 namespace {
 
-TEST_F(InterfaceSceneTest, TheShopScreenShowsARowPerItemAndBuyingMarksItWithoutTakingGems) {
-  Boot({{game::PlayerPrefKeys::Coin, 3}});
+TEST_F(InterfaceSceneTest, TheShopScreenShowsARowPerItemAndBuyingTakesTheGemsAndMarksIt) {
+  Boot({{game::PlayerPrefKeys::Coin, 650}});
   Tap(std::string(kMain) + "/Shop");
   const std::string list = "/UICanvas/ShopForm/Card/List";
   ASSERT_TRUE(Active(list));
@@ -308,11 +309,20 @@ TEST_F(InterfaceSceneTest, TheShopScreenShowsARowPerItemAndBuyingMarksItWithoutT
     EXPECT_TRUE(Active(row + "/Buy"));
     EXPECT_FALSE(Active(row + "/Bought"));
   }
+  EXPECT_EQ(Text("/UICanvas/ShopForm/Card/Gems/Value"), "650");
+  auto takesPresses = [&](const std::string& name) { return Find(list + "/ShopItem" + name + "/Buy")->Get<eng::Control>()->interactable; };
+  EXPECT_TRUE(takesPresses("Sword") && takesPresses("Axe"));
+  EXPECT_FALSE(takesPresses("Helmet")) << "750 gems are more than 650";
   Tap(list + "/ShopItemAxe/Buy");
   EXPECT_FALSE(Active(list + "/ShopItemAxe/Buy"));
   EXPECT_TRUE(Active(list + "/ShopItemAxe/Bought"));
   EXPECT_TRUE(Active(list + "/ShopItemSword/Buy"));
-  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::Coin, 0), 3);
+  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::Coin, 0), 250);
+  EXPECT_EQ(Text("/UICanvas/ShopForm/Card/Gems/Value"), "250");
+  EXPECT_TRUE(takesPresses("Sword"));
+  Find(list + "/ShopItemHelmet")->Get<game::ShopItem>()->OnItemBought();  // past the dimmed control
+  EXPECT_TRUE(Active(list + "/ShopItemHelmet/Buy")) << "not bought with too few gems";
+  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::Coin, 0), 250);
   const std::filesystem::path file = save.Dir() / game::kItemFileRelativePath;
   std::ifstream in(file);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
