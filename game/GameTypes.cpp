@@ -21,6 +21,7 @@
 #include "game/ui/LevelPanel.h"
 #include "game/ui/MainPanel.h"
 #include "game/ui/RewardPanels.h"
+#include "game/ui/SettingsPanel.h"
 #include "game/ui/ShopPanel.h"
 #include "game/ui/UIPanelBase.h"
 #include "game/util/GameAnalyticsInitialize.h"
@@ -62,6 +63,7 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   RegisterTrackTypes(types);  // after the crowd: its encounters derive from the crowd's target types
   ShopRow::Register(types);
   ShopPanel::Register(types);
+  SettingsPanel::Register(types);
 }
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "game/core/LevelManager.h"
 #include "game/core/SceneController.h"
 #include "game/core/PlayerPrefKeys.h"
+#include "game/audio/SoundMagr.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
 #include "game/ui/LevelPanel.h"
@@ -333,6 +334,24 @@ TEST_F(InterfaceSceneTest, TheShopScreenShowsARowPerItemAndBuyingTakesTheGemsAnd
   Tap("/UICanvas/ShopForm/Card/Close");
   Tap(std::string(kMain) + "/Shop");
   EXPECT_EQ(Find(list)->Children().size(), 3u);
+  EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
+}
+
+TEST_F(InterfaceSceneTest, TheSettingsScreenSwitchesSoundOffAndOnAndStoresIt) {
+  Boot({});
+  Tap(std::string(kMain) + "/Settings");
+  const std::string toggle = "/UICanvas/SettingsForm/Card/Sound/Toggle";
+  ASSERT_TRUE(Active(toggle));
+  EXPECT_EQ(Text(toggle + "/Text"), "开") << "sound is on until the player switches it off";
+  Tap(toggle);
+  EXPECT_EQ(Text(toggle + "/Text"), "关");
+  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::SoundStatus, 1), 0);
+  EXPECT_FALSE(game::SoundMagr::SoundOn(*engine));
+  Tap(toggle);
+  EXPECT_EQ(Text(toggle + "/Text"), "开");
+  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::SoundStatus, 0), 1);
+  Tap("/UICanvas/SettingsForm/Card/Close");
+  EXPECT_FALSE(Active(toggle));
   EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
 }
 
