@@ -31,12 +31,12 @@ void Gate::Init(GateType gateType) {
   eng::Random& rng = LevelRng(*this);
   switch (gateType) {
     case GateType::Blue:
-      amountToOperate = rng.Range(kBlueMin, kBlueMax + 1);
+      amountToOperate = rng.Range(AmountRange(gateType).first, AmountRange(gateType).second + 1);
       if (crowd) OnGateCollision.push_back([crowd](int n) { if (PlayerSoldier* p = crowd.Get()) p->InstantiateSoldiers(n); });
       if (eng::Label* label = gateText.Get()) label->text = "+" + std::to_string(amountToOperate);
       break;
     case GateType::Red:
-      amountToOperate = rng.Range(kRedMin, kRedMax + 1);
+      amountToOperate = rng.Range(AmountRange(gateType).first, AmountRange(gateType).second + 1);
       if (crowd) OnGateCollision.push_back([crowd](int n) { if (PlayerSoldier* p = crowd.Get()) p->RemoveSoldier(n); });
       if (eng::Label* label = gateText.Get()) label->text = "-" + std::to_string(amountToOperate);
       break;
@@ -71,6 +71,12 @@ void MultiplierGate::Init(GateType gateType) {
       if (change < 0) p->RemoveSoldier(-change);
     });
   if (eng::Label* label = GateText()) label->text = (dividing ? "/" : "x") + std::to_string(amountToOperate);
+}
+
+std::pair<int, int> Gate::AmountRange(GateType gateType) const {
+  if (amountMin <= 0 && amountMax <= 0) return gateType == GateType::Red ? std::pair{kRedMin, kRedMax} : std::pair{kBlueMin, kBlueMax};
+  const int lo = std::max(1, std::min(amountMin, amountMax)), hi = std::max(lo, std::max(amountMin, amountMax));
+  return {lo, hi};
 }
 
 void Gate::RunCallbacks(int value) {
@@ -140,7 +146,7 @@ void GateManager::InitiateGates() {
 
 void Gate::Register(eng::TypeRegistry& types) {
   types.AddEnumType<GateType>("GateType", {{"Blue", 0}, {"Red", 1}, {"Weapon", 2}, {"Multiply", 3}, {"Divide", 4}});
-  types.AddComponentType<Gate>("Gate");
+  types.AddComponentType<Gate>("Gate").Field("amountMin", &Gate::amountMin).Field("amountMax", &Gate::amountMax);
   types.AddComponentType<BlueGate>("BlueGate").Base<Gate>();
   types.AddComponentType<RedGate>("RedGate").Base<Gate>();
   types.AddComponentType<WeaponGate>("WeaponGate").Base<Gate>().Field("weaponIndex", &WeaponGate::weaponIndex);

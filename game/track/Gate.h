@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "game/crowd/PhysicsListeners.h"
@@ -33,6 +34,12 @@ class Gate : public eng::Component, public ITriggerEnter<eng::Entity&> {
 
   void TriggerEnter(eng::Entity& other) override;
   virtual void Init(GateType gateType);
+
+  // A level's own range for a blue or red gate's number (both 0: the kind's range); amountMin =
+  // amountMax sets it.
+  int32_t amountMin = 0;
+  int32_t amountMax = 0;
+  std::pair<int, int> AmountRange(GateType gateType) const;
 
   GateType Type() const { return _gateType; }
   int AmountToOperate() const { return amountToOperate; }

@@ -1,6 +1,7 @@
 // Walls, their hits, bursts and the stage failure, and their layout.
 #include "game/track/Wall.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/audio/SoundMagr.h"
@@ -49,8 +50,15 @@ void Wall::OnCreated() {
   Init();
 }
 
+std::pair<int, int> Wall::HpRange() const {
+  if (hpMin <= 0 && hpMax <= 0) return {kHpMin, kHpMax};
+  const int lo = std::max(1, std::min(hpMin, hpMax)), hi = std::max(lo, std::max(hpMin, hpMax));
+  return {lo, hi};
+}
+
 void Wall::Init() {
-  wallHp = isObstacle ? 1 : LevelRng(*this).Range(kHpMin, kHpMax + 1);
+  const auto [lo, hi] = HpRange();
+  wallHp = isObstacle ? 1 : LevelRng(*this).Range(lo, hi + 1);
   wallHpText = GetEntity().FindInDescendants<eng::Label>(false);
   ShowHp();
   ReportHp();
@@ -136,6 +144,8 @@ void Wall::Register(eng::TypeRegistry& types) {
       .Base<WallTarget>()
       .Field("isObstacle", &Wall::isObstacle)
       .Field("pieceObject", &Wall::pieceObject)
+      .Field("hpMin", &Wall::hpMin)
+      .Field("hpMax", &Wall::hpMax)
       .Operation("TakeDamage", &Wall::TakeDamage);
 }
 

@@ -5,8 +5,10 @@
 // wall sections out along the track in a random order.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "game/crowd/CrowdTargets.h"
@@ -34,10 +36,16 @@ class Wall : public WallTarget, public ITriggerEnter<eng::Entity&>, public IColl
 
   bool isObstacle = false;
   eng::Ref<eng::Entity> pieceObject;
+  // A level's own range for the hit points (both 0: kHpMin..kHpMax); hpMin = hpMax sets them.
+  int32_t hpMin = 0;
+  int32_t hpMax = 0;
 
   void TriggerEnter(eng::Entity& other) override;
   void CollisionEnter(eng::Entity& other) override;
   void Init();
+  // The range the hit points are drawn from: [hpMin, hpMax] when the level sets one (at least 1),
+  // else kHpMin..kHpMax.
+  std::pair<int, int> HpRange() const;
   // One hit: sound 1, one point off (the label never goes below 0), a burst on the hit that takes
   // the points from above 0 to 0 or below.
   void TakeDamage() override;

@@ -128,6 +128,27 @@ TEST_F(GateTest, AGateWithoutACrowdOrWithoutALabelStillShowsWhatItCanAndFiresHar
   EXPECT_TRUE(log.Errors().empty());
 }
 
+TEST_F(GateTest, ALevelCanSetTheRangeOfAGatesNumber) {
+  struct Case {
+    bool red;
+    int amountMin, amountMax, lo, hi;
+  };
+  for (const Case& c : {Case{false, 7, 7, 7, 7}, Case{true, 12, 12, 12, 12}, Case{false, 0, 0, 5, 14}, Case{true, 0, 0, 1, 5},
+                        Case{false, 30, 20, 20, 30}, Case{true, -4, 2, 1, 2}}) {
+    SCOPED_TRACE(std::to_string(c.amountMin) + ".." + std::to_string(c.amountMax));
+    game::Gate* gate = c.red ? static_cast<game::Gate*>(MakeLabelled<game::RedGate>("R", {0, 0, 10}))
+                             : static_cast<game::Gate*>(MakeLabelled<game::BlueGate>("B", {0, 0, 10}));
+    gate->amountMin = c.amountMin;
+    gate->amountMax = c.amountMax;
+    Frames(1);
+    EXPECT_GE(gate->AmountToOperate(), c.lo);
+    EXPECT_LE(gate->AmountToOperate(), c.hi);
+    EXPECT_EQ(gate->GateText()->text, (c.red ? "-" : "+") + std::to_string(gate->AmountToOperate()));
+    engine->Destroy(&gate->GetEntity());
+    Frames(1);
+  }
+}
+
 TEST_F(GateTest, MultiplierGatesMultiplyOrDivideTheCrowdTheyMeetAndReadXOrSlash) {
   struct Case {
     int count, factor;

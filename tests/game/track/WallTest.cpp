@@ -59,6 +59,26 @@ TEST_F(WallTest, ObstaclesHaveOneHitPointAndWallsThreeToNineOnTheirLabel) {
   EXPECT_EQ(seen.size(), 7u);
 }
 
+TEST_F(WallTest, ALevelCanSetTheRangeOfAWallsHitPoints) {
+  MakeCrowd(10, 0);
+  struct Case {
+    int hpMin, hpMax, lo, hi;
+  };
+  for (const Case& c : {Case{40, 40, 40, 40}, Case{0, 0, 3, 9}, Case{12, 10, 10, 12}, Case{-5, 2, 1, 2}}) {
+    SCOPED_TRACE(std::to_string(c.hpMin) + ".." + std::to_string(c.hpMax));
+    eng::Entity* e = engine->CreateEntity("Wall");
+    e->SetActiveSelf(false);
+    engine->CreateEntity("Label", e)->AddComponent<eng::Label>();
+    game::Wall* w = e->AddComponent<game::Wall>();
+    w->hpMin = c.hpMin;
+    w->hpMax = c.hpMax;
+    e->SetActiveSelf(true);
+    EXPECT_GE(w->wallHp, c.lo);
+    EXPECT_LE(w->wallHp, c.hi);
+    EXPECT_EQ(w->HpText()->text, std::to_string(w->wallHp));
+  }
+}
+
 TEST_F(WallTest, ACrowdOfAtLeastTheHitPointsLosesThatManySoldiersBreaksTheWallAndPasses) {
   for (int extra : {0, 1, 4}) {
     SCOPED_TRACE(extra);
