@@ -4,6 +4,7 @@ hostile data files and preference files, scripted taps, calls and snapshots, and
 Usage: headless-checks.py PATH/TO/crowdrun PATH/TO/data"""
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -26,6 +27,13 @@ def run(*args, data_dir=data, save_dir=None):
                               capture_output=True, text=True, timeout=120)
     lines = [json.loads(l) for l in proc.stdout.splitlines() if l.startswith("{")]
     return proc, lines
+
+
+def usage_error(proc):
+    """Exit 2 with the one line that says what was wrong and the pointer to --help, nothing more."""
+    lines = proc.stderr.splitlines()
+    return (proc.returncode == 2 and len(lines) == 2 and lines[0].startswith("crowdrun: ") and
+            lines[1] == "run crowdrun --help for the options" and not proc.stdout)
 
 
 def error_lines(lines):
@@ -397,7 +405,7 @@ check(len(reload) == 1, "the lose screen's retry control loads Level3 again")
 proc = subprocess.run([binary, "--headless", "--autoplay", "--autoplay-into-red"], capture_output=True, text=True, timeout=60)
 check(proc.returncode == 2, f"--autoplay with --autoplay-into-red -> exit 2 (rc {proc.returncode})")
 
-# Bad numbers and unusable folders: a usage message and exit code 2.
+# Bad numbers and unusable folders: a one-line usage error and exit code 2.
 with tempfile.TemporaryDirectory() as tmp:
     loop = Path(tmp) / "loop"
     shutil.copytree(data, loop)
@@ -406,7 +414,7 @@ with tempfile.TemporaryDirectory() as tmp:
     for args in (["--seed", "-1"], ["--seed", "18446744073709551616"], ["--seconds", "nan"], ["--seconds", "ten"],
                  ["--data", "/" + "d" * 5000], ["--data", str(loop)]):
         proc = subprocess.run([binary, "--headless", *args], capture_output=True, text=True, timeout=60)
-        check(proc.returncode == 2 and "Usage" in proc.stderr, f"{' '.join(args)[:60]} -> usage and exit 2 (rc {proc.returncode})")
+        check(usage_error(proc), f"{' '.join(args)[:60]} -> one usage line and exit 2" + ("" if usage_error(proc) else f" ({proc.stderr[:200]!r})"))
 
 # Scripted driving: a tap through the pointer does what --agree does; snapshots before and after
 # a call of LevelManager.LoadNextLevel show the boot, UI and level scenes and then the next level;
@@ -448,12 +456,29 @@ errors = [l for l in lines if l.get("log") == "error"]
 check(proc.returncode == 0 and len(errors) == 2 and abs(errors[0]["t"] - 1) < 0.02 and "--call" in errors[0]["text"]
       and "--tap" in errors[1]["text"], f"a call and a tap of nothing are error lines at their times ({errors})")
 
-# Bad arguments: a usage message and exit code 2.
+# Bad arguments: a one-line usage error and exit code 2.
 for args in (["--bogus"], ["--seconds", "soon"], ["--pref", "LastLevel"], ["--pref", "../x=1"], ["--data", "/nonexistent"],
              ["--tap", "UI/Canvas/Start"], ["--tap", "x=UI/Canvas/Start"], ["--hold", "3-2=UI/Canvas/Start"],
              ["--call", "9=Boot/Managers/LevelManager"], ["--drag", "3-2=50"], ["--drag", "2-3=far"], ["--snapshot", "9="], ["--snapshot", "20=/tmp/late.json"]):
     proc = subprocess.run([binary, "--headless", *args], capture_output=True, text=True, timeout=60)
-    check(proc.returncode == 2 and "Usage" in proc.stderr, f"{' '.join(args)} -> usage and exit 2 (rc {proc.returncode})")
+    check(usage_error(proc), f"{' '.join(args)} -> one usage line and exit 2" + ("" if usage_error(proc) else f" ({proc.stderr[:200]!r})"))
+
+# --version and --help: one version line; the help names no folder of the build machine.
+proc = subprocess.run([binary, "--version"], capture_output=True, text=True, timeout=60)
+check(proc.returncode == 0 and re.fullmatch(r"crowdrun \d+\.\d+\.\d+( \(commit [0-9a-f]{12}( \+ local changes)?\))?\n", proc.stdout)
+      is not None, f"--version prints the version and the commit ({proc.stdout!r})")
+proc = subprocess.run([binary, "--help"], capture_output=True, text=True, timeout=60)
+source = str(Path(__file__).resolve().parent.parent)
+check(proc.returncode == 0 and "--version" in proc.stdout and source not in proc.stdout,
+      "--help lists --version and shows no source folder")
+
+# Without --data, from another working folder, the game finds the data folder beside its executable.
+with tempfile.TemporaryDirectory() as tmp:
+    proc = subprocess.run([os.path.abspath(binary), "--headless", "--agree", "--seconds", "7", "--trace", "--save-dir", tmp],
+                          capture_output=True, text=True, timeout=120, cwd=tmp)
+    lines = [json.loads(l) for l in proc.stdout.splitlines() if l.startswith("{")]
+    check(proc.returncode == 0 and first(lines, scene="Level1", op="loaded") is not None and not error_lines(lines),
+          f"without --data, run from elsewhere, Level1 loads with no error line (rc {proc.returncode}, {proc.stderr[:200]!r})")
 
 print(f"headless checks: {len(failures)} failed")
 sys.exit(1 if failures else 0)

@@ -10,14 +10,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/DataFolder.h"
 #include "app/DriveScript.h"
 #include "app/Screenshot.h"
+#include "app/Version.h"
 #include "platform/data/Asset.h"
 #include "platform/data/FieldCodec.h"
-
-#ifndef CROWDRUN_DEFAULT_DATA_DIR
-#define CROWDRUN_DEFAULT_DATA_DIR "data"
-#endif
+#include "platform/services/ExecutableFolder.h"
 
 namespace app {
 
@@ -76,7 +75,7 @@ struct Parser {
   CLI::App cli{"crowdrun: a one-finger crowd-runner"};
   CommandLine result;
   HeadlessOptions options;
-  std::string dataDir = CROWDRUN_DEFAULT_DATA_DIR, saveDir;
+  std::string dataDir, saveDir;  // no --data: the folder beside the executable (DataFolder.h)
   std::vector<std::string> prefs, screenshots;
   bool autoplay = false, autoplayIntoRed = false;
 
@@ -99,9 +98,10 @@ struct Parser {
 
   Parser() {
     cli.set_help_flag("-h,--help", "Show this help");
-    options.dataDir = dataDir;
+    cli.set_version_flag("--version", std::string(VersionText()), "Show the version and the commit it was built from");
     cli.add_flag("--headless", result.headless, "Run without a window, with fixed 1/60 s frames");
-    cli.add_option("--data", dataDir, "The game's data folder")->capture_default_str();
+    cli.add_option("--data", dataDir,
+                   "The game's data folder (default: the one installed with the game, or the build tree's)");
     cli.add_option("--save-dir", saveDir, "Where preferences and other saves go (default: the per-user data folder)");
     cli.add_option("--seed", options.seed, "Seed of the shared random generator")->capture_default_str()->check(WholeNumber());
     cli.add_option("--seconds", options.seconds, "Simulated seconds to run")->capture_default_str()->check(NumberIn(0, 86400));
@@ -133,9 +133,14 @@ struct Parser {
       result.exitCode = 0;
       result.output = cli.help();
       return result;
+    } catch (const CLI::CallForVersion&) {
+      result.exitCode = 0;
+      result.output = std::string(VersionText()) + "\n";
+      return result;
     } catch (const CLI::Error& e) {
       return Usage(e.what());
     }
+    if (cli.count("--data") > 0 && dataDir.empty()) return Usage("--data: the folder name is empty");
     options.dataDir = dataDir;
     options.saveDir = saveDir.empty() ? DefaultSaveDir() : std::filesystem::path(saveDir);
     for (const std::string& p : prefs) {
@@ -180,6 +185,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string PrepareFolders(HeadlessOptions& options) {
+  if (options.dataDir.empty()) {
+    std::string error;
+    options.dataDir = FindDataFolder(eng::ExecutableFolder(), error);
+    if (options.dataDir.empty()) return error;
+  }
   std::error_code ec;
   const std::filesystem::path list = options.dataDir / "build_list.json";
   if (!std::filesystem::is_regular_file(list, ec))
@@ -197,7 +207,5 @@ std::string PrepareFolders(HeadlessOptions& options) {
   }
   return {};
 }
-
-std::string UsageText() { return Parser().cli.help(); }
 
 }  // namespace app

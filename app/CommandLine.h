@@ -13,19 +13,19 @@ struct CommandLine {
   std::optional<HeadlessOptions> options;  // set when the game is to run
   bool headless = false;
   bool secondsGiven = false;  // --seconds was given (the window mode then ends after that long)
-  int exitCode = 0;    // without options: 0 after --help, 2 for a usage error
-  std::string output;  // without options: the help (for stdout) or the error line (for stderr)
+  int exitCode = 0;    // without options: 0 after --help or --version, 2 for a usage error
+  std::string output;  // without options: the help or version (for stdout) or the error line (for stderr)
 };
 
 // Reads the options and checks their values; touches no file.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
-// Checks the folders of parsed options: the data folder has a build list, the save folder exists
-// or can be made, and each screenshot's folder exists. Returns an empty string or the usage error
-// (never throws).
+// Checks the folders of parsed options: the data folder (without --data, the one found beside the
+// executable) has a build list, the save folder exists or can be made, and each screenshot's folder
+// exists. Returns an empty string or the usage error (never throws).
 std::string PrepareFolders(HeadlessOptions& options);
 
-// The usage text, for a usage error found after parsing.
-std::string UsageText();
+// What a usage error prints after its line.
+inline constexpr const char* kUsageHint = "run crowdrun --help for the options";
 
 }  // namespace app

@@ -7,8 +7,9 @@
 
 namespace {
 
+// The one line that says what was wrong, and where to read the options.
 int UsageError(const std::string& message) {
-  std::cerr << message << "\n" << app::UsageText();
+  std::cerr << message << app::kUsageHint << "\n";
   return 2;
 }
 

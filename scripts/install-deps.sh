@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   fonts-wqy-zenhei xvfb libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
+  dpkg-dev file lintian
 )
 
 missing=()

@@ -31,11 +31,22 @@ TEST(CommandLineTest, GoodOptionsReachTheRunnerOptions) {
   EXPECT_EQ(line.options->prefs, prefs);
 }
 
-TEST(CommandLineTest, HelpIsNoErrorAndRunsNothing) {
-  const app::CommandLine line = Parse({"--help"});
+TEST(CommandLineTest, HelpAndVersionAreNoErrorAndRunNothing) {
+  app::CommandLine line = Parse({"--help"});
   EXPECT_FALSE(line.options);
   EXPECT_EQ(line.exitCode, 0);
   EXPECT_NE(line.output.find("--seconds"), std::string::npos);
+  EXPECT_EQ(line.output.find(CROWDRUN_SOURCE_DIR), std::string::npos) << "the help shows a folder of the build machine";
+  line = Parse({"--headless", "--version"});
+  EXPECT_FALSE(line.options);
+  EXPECT_EQ(line.exitCode, 0);
+  EXPECT_EQ(line.output.rfind("crowdrun ", 0), 0u) << line.output;
+}
+
+TEST(CommandLineTest, WithoutDataTheFolderIsLeftForTheSearchBesideTheExecutable) {
+  const app::CommandLine line = Parse({"--headless"});
+  ASSERT_TRUE(line.options) << line.output;
+  EXPECT_TRUE(line.options->dataDir.empty());
 }
 
 struct BadArgs {
@@ -64,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{"SecondsNegative", {"--seconds", "-1"}, "'-1' is not from 0"},
                       BadArgs{"SecondsTooMany", {"--seconds", "86401"}, "is not from 0"},
                       BadArgs{"UnknownOption", {"--bogus"}, "--bogus"},
+                      BadArgs{"EmptyDataFolder", {"--data", ""}, "--data: the folder name is empty"},
                       BadArgs{"PrefWithoutValue", {"--pref", "LastLevel"}, "expected KEY=INTEGER"},
                       BadArgs{"PrefPastInt", {"--pref", "Coin=2147483648"}, "expected KEY=INTEGER"},
                       BadArgs{"PrefKeyIsAPath", {"--pref", "../x=1"}, "expected KEY=INTEGER"}),
