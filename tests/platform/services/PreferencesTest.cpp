@@ -212,14 +212,56 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 3, column"},
         CorruptCase{"Truncated", R"({"Coin": 3, "Last)", "syntax error"},
         CorruptCase{"Empty", "", "the file is empty"},
-        CorruptCase{"NotUtf8", "{\"Coin\xff\": 3}", "UTF-8"},
         CorruptCase{"Array", "[3, 2]", "expected a JSON object, found array"},
         CorruptCase{"BareNumber", "3", "expected a JSON object, found number"},
-        CorruptCase{"NumberPastADouble", R"({"Coin": 3, "LastLevel": 1e400})", "number overflow"},
         CorruptCase{"NegativeNumberPastADouble", R"({"Coin": -1e400})", "number overflow"},
-        CorruptCase{"KeyNamedTwice", R"({"Coin": 3, "Coin": 4})", "the key 'Coin' appears twice"},
         CorruptCase{"NestedPastTheLimit", "{\"Coin\": " + std::string(5000, '[') + std::string(5000, ']') + "}",
-                    "nest deeper than"}),
+                    "nest deeper than"},
+        CorruptCase{"OneGoodKeyThenASyntaxError", R"({"Coin": 3, "LastLevel" 2})", "syntax error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file refused whole for a fault of one key keeps every other key: progress is not reset.
+struct OneBadKeyCase {
+  const char* name;
+  std::string bytes;    // always holds "Coin": 3 and "LastLevel": 2 besides the bad key
+  std::string problem;  // part of the error line
+
+  friend void PrintTo(const OneBadKeyCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class OneBadKeyTest : public PreferencesTest, public ::testing::WithParamInterface<OneBadKeyCase> {};
+
+TEST_P(OneBadKeyTest, MovesTheFileAsideAndKeepsAndSavesEveryOtherKey) {
+  const OneBadKeyCase& bad = GetParam();
+  const fs::path file = folder_ / "prefs.json";
+  WriteBytes(file, bad.bytes);
+  LogCapture capture;
+
+  PreferenceStore store(file);
+  EXPECT_THAT(capture.Errors(), ElementsAre(AllOf(HasSubstr(file.string()), HasSubstr(bad.problem),
+                                                  HasSubstr("kept its 2 readable keys"),
+                                                  HasSubstr("moved aside to " + file.string() + ".corrupt"))));
+  EXPECT_EQ(store.GetInt("Coin"), 3);
+  EXPECT_EQ(store.GetInt("LastLevel"), 2);
+  EXPECT_EQ(ReadBytes(WithSuffix(file, ".corrupt")), bad.bytes);
+  EXPECT_EQ(ReadBytes(file), "{\n  \"Coin\": 3,\n  \"LastLevel\": 2\n}\n");
+  capture.Clear();
+  PreferenceStore reread(file);
+  EXPECT_EQ(reread.GetInt("LastLevel"), 2);
+  EXPECT_THAT(capture.Errors(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreferencesTest, OneBadKeyTest,
+    ::testing::Values(
+        OneBadKeyCase{"KeyNotUtf8", "{\"Coin\": 3, \"Bad\xff\xfe\": 7, \"LastLevel\": 2}", "key 'Bad\\xef\\xbf\\xbd"},
+        OneBadKeyCase{"KeyNamedTwice", R"({"Coin": 3, "Sound": 1, "LastLevel": 2, "Sound": 0})",
+                      "the key 'Sound' appears twice"},
+        OneBadKeyCase{"NumberPastADouble", R"({"Coin": 3, "Big": 1e400, "LastLevel": 2, "Small": -1e400})",
+                      "number overflow"},
+        OneBadKeyCase{"ValueNestedPastTheLimit",
+                      "{\"Coin\": 3, \"Deep\": " + std::string(5000, '[') + std::string(5000, ']') + ", \"LastLevel\": 2}",
+                      "nest deeper than"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadValueCase {
