@@ -137,6 +137,8 @@ struct Parser {
       return Usage(e.what());
     }
     options.dataDir = dataDir;
+    // An empty folder name must not quietly mean the real per-user saves.
+    if (cli.count("--save-dir") > 0 && saveDir.empty()) return Usage("--save-dir: the folder name is empty");
     options.saveDir = saveDir.empty() ? DefaultSaveDir() : std::filesystem::path(saveDir);
     for (const std::string& p : prefs) {
       auto pref = PrefValue(p);
