@@ -26,6 +26,10 @@ Mix_Chunk* DecodeSound(std::string_view bytes, std::string& error) {
   return chunk;
 }
 
+void FreeSound(Mix_Chunk* chunk) {
+  if (chunk) Mix_FreeChunk(chunk);
+}
+
 Mix_Chunk* ReadSoundFile(const std::filesystem::path& folder, const std::filesystem::path& file, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec)) || !std::filesystem::exists(file, ec)) {

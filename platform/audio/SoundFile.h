@@ -19,6 +19,9 @@ inline constexpr std::size_t kMaxSoundFileBytes = 32u << 20;  // 32 MiB
 // open (MixerAudioBackend::Open).
 Mix_Chunk* DecodeSound(std::string_view bytes, std::string& error);
 
+// Frees a chunk DecodeSound or ReadSoundFile gave (nullptr is fine).
+void FreeSound(Mix_Chunk* chunk);
+
 // Reads the clip `file`, which must lie inside `folder` once links are followed, and decodes it;
 // nullptr with `error` saying what it is when it cannot ("no such file", "is a folder, not a
 // file", "is not a regular file (a FIFO, ...)", too large, or what the decoder said).

@@ -1,11 +1,13 @@
 // The mixer output on SDL's dummy driver: voices play, loop, take their volume and stop; a voice
 // whose channel has moved on reads as stopped; more voices than the first channels still play;
-// clip files that are missing, not sounds or outside the data folder are one error line each and
-// play nothing; audio sources play through it.
+// clip files that are missing, not sounds, FIFOs, folders or outside the data folder (links too)
+// are one error line each saying which, and play nothing; audio sources play through it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,11 +93,17 @@ TEST_F(MixerAudioBackendTest, AStoppedVoiceStaysStoppedWhenItsChannelPlaysAgainA
 
 TEST_F(MixerAudioBackendTest, AClipThatCannotLoadIsOneErrorLineNamingItsFileAndPlaysNothing) {
   data.Write("sounds/noise.wav", "this is not a sound file");
+  ASSERT_EQ(::mkfifo((data.Dir() / "sounds/fifo.wav").c_str(), 0600), 0);
+  std::filesystem::create_directories(data.Dir() / "sounds/folder.wav");
+  std::filesystem::create_symlink(std::filesystem::absolute(__FILE__), data.Dir() / "sounds/linked.wav");
   struct Case {
     const char* file;
     const char* why;
   };
-  for (const Case& c : {Case{"sounds/missing.wav", "cannot load"}, Case{"sounds/noise.wav", "cannot load"},
+  for (const Case& c : {Case{"sounds/missing.wav", "(no such file)"}, Case{"sounds/noise.wav", "cannot load"},
+                        Case{"sounds/fifo.wav", "(is not a regular file (a FIFO"},
+                        Case{"sounds/folder.wav", "(is a folder, not a file)"},
+                        Case{"sounds/linked.wav", "leads outside the folder"},
                         Case{"../outside.wav", "inside the data folder"}, Case{"/etc/passwd", "inside the data folder"},
                         Case{"", "inside the data folder"}}) {
     SCOPED_TRACE(c.file);
