@@ -277,6 +277,32 @@ TEST_F(ShopManagerTest, ASecondBadFileIsMovedAsideUnderTheNextFreeName) {
   EXPECT_EQ(ReadBytes(second), "second");
 }
 
+TEST_F(ShopManagerTest, AnItemFilePastTheLimitIsRefusedNeverSavedOverAndTheShopShowsTheStartingList) {
+  WriteStartingList(kThree);
+  ItemDatabase many;
+  many.list.assign(12000, ItemEntry{"Sword", 1, true});
+  ASSERT_GT(game::WriteItemFile(many).size(), game::kMaxItemFileBytes);
+  WriteSaved(many);  // valid, just too large
+  const std::string before = ReadBytes(SavedFile());
+  ShopManager& shop = StartShop();
+  EXPECT_EQ(shop.itemDB, kThree);
+  EXPECT_THAT(log.Errors(), ElementsAre(SavedFile().string() + ": cannot be read (is larger than the limit of 1048576 "
+                                                               "bytes), so the shop shows the starting list and will not save"));
+  shop.BuyItem("Axe");
+  engine->Quit();
+  engine.reset();
+  EXPECT_EQ(ReadBytes(SavedFile()), before);
+}
+
+TEST_F(ShopManagerTest, StaleTemporariesOfKilledSavesAreRemovedAtStartUp) {
+  WriteSaved(kThree);
+  const fs::path stale = XmlFolder() / "item_data.xml.tmp.Kx7Q2m";
+  save.Write(fs::relative(stale, save.Dir()).string(), "<ItemDa");
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  StartShop();
+  EXPECT_EQ(NamesIn(XmlFolder()), std::set<std::string>{"item_data.xml"});
+}
+
 TEST_F(ShopManagerTest, AFailedSaveLogsLeavesTheFileAsItWasAndKeepsTheChangeInMemory) {
   WriteSaved(kThree);
   ShopManager& shop = StartShop();

@@ -326,6 +326,39 @@ TEST_F(PreferencesTest, AStaleTemporaryLinkIsNeverFollowed) {
   EXPECT_TRUE(fs::is_symlink(WithSuffix(file, ".tmp")));
 }
 
+TEST_F(PreferencesTest, OpeningAStoreRemovesStaleTemporariesOfKilledSaves) {
+  const fs::path file = folder_ / "prefs.json";
+  WriteBytes(file, "{\"Coin\": 4}");
+  for (const char* name : {"prefs.json.tmp.a1B2c3", "prefs.json.tmp.ZZZZZZ"}) {
+    WriteBytes(folder_ / name, "{\"Co");
+    fs::last_write_time(folder_ / name, fs::file_time_type::clock::now() - std::chrono::hours(3));
+  }
+  LogCapture capture;
+  PreferenceStore store(file);
+  EXPECT_EQ(store.GetInt("Coin"), 4);
+  EXPECT_THAT(NamesIn(folder_), ElementsAre("prefs.json"));
+  EXPECT_THAT(capture.Errors(), IsEmpty());
+}
+
+TEST_F(PreferencesTest, ValuesSetTogetherAreStoredInOneWrite) {
+  // A folder that cannot be written shows every save as one error line.
+  const fs::path file = folder_ / "blocker" / "prefs.json";
+  WriteBytes(folder_ / "blocker", "not a folder");
+  std::vector<std::pair<std::string, int>> pairs;
+  for (int i = 0; i < 3000; ++i) pairs.emplace_back("Key" + std::to_string(i % 2000), i);
+  LogCapture capture;
+  PreferenceStore store(file);
+  store.SetInts(pairs);
+  EXPECT_THAT(capture.Errors(), SizeIs(1));
+  EXPECT_EQ(store.GetInt("Key5"), 2005);  // a later pair of the same key wins
+  EXPECT_EQ(store.GetInt("Key1999"), 1999);
+
+  fs::remove(folder_ / "blocker");
+  PreferenceStore saved(folder_ / "prefs.json");
+  saved.SetInts(pairs);
+  EXPECT_EQ(PreferenceStore(folder_ / "prefs.json").GetInt("Key5"), 2005);
+}
+
 TEST_F(PreferencesTest, ConcurrentSaversNeverFailAndTheLastOneWins) {
   const fs::path file = folder_ / "prefs.json";
   LogCapture capture;
