@@ -221,6 +221,7 @@ PreferenceText ReadPreferenceText(std::string_view bytes) {
   ParsedFile parsed = ParseJsonText(bytes, "prefs");
   if (!parsed.error.empty()) {
     read.error = parsed.error.substr(std::string_view("prefs: ").size());  // the caller names the file
+    ReplaceInvalidUtf8(read.error);  // the parser quotes what it read, which may be the bad bytes
     if (std::optional<Salvage> salvage = SalvageKeys(bytes)) {
       read.values = std::move(salvage->values);
       for (const auto& [key, problem] : salvage->problems)
