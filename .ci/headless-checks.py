@@ -503,7 +503,8 @@ with tempfile.TemporaryDirectory() as tmp:
         errors = error_lines(lines)
         fifo = [e for e in errors if "splash.png" in e]
         huge = [e for e in errors if "coin.png" in e]
-        check(proc.returncode == 0 and shot.is_file(), f"a FIFO picture: the run ends on time (rc {proc.returncode}, {took:.1f} s)")
+        check(proc.returncode == 0 and shot.is_file() and took < 10,
+              f"a FIFO picture: the run ends within its 10 s (rc {proc.returncode}, {took:.1f} s)")
         check(len(fifo) == 1 and "is not a regular file" in fifo[0], f"a FIFO picture: one error line ({fifo})")
         check(len(huge) <= 1 and all("declares a picture of 100000x100000 pixels" in e for e in huge),
               f"a picture declaring 100000 x 100000 pixels is refused before decoding ({huge})")
