@@ -20,10 +20,10 @@ def check(ok, what):
         failures.append(what)
 
 
-def run(*args, data_dir=data, save_dir=None):
+def run(*args, data_dir=data, save_dir=None, timeout=120):
     with tempfile.TemporaryDirectory() as save:
         proc = subprocess.run([binary, "--headless", "--data", str(data_dir), "--save-dir", str(save_dir or save), *args],
-                              capture_output=True, text=True, errors="replace", timeout=120)
+                              capture_output=True, text=True, errors="replace", timeout=timeout)
     lines = [json.loads(l) for l in proc.stdout.splitlines() if l.startswith("{")]
     return proc, lines
 
@@ -489,27 +489,28 @@ def run_limited(args, save, limit):
 with tempfile.TemporaryDirectory() as tmp:
     broken = Path(tmp) / "data"
     shutil.copytree(data, broken)
-    make_fifo(broken / "images" / "splash.png")
-    coin = broken / "images" / "coin.png"
-    header = bytearray(coin.read_bytes())
-    header[16:24] = (100000).to_bytes(4, "big") * 2
-    coin.write_bytes(bytes(header))
+    splash = broken / "images" / "splash.png"
+    header = bytearray(splash.read_bytes())
+    make_fifo(splash)
     shot = Path(tmp) / "shot.png"
     started = time.monotonic()
     try:
-        proc, lines = run("--agree", "--seconds", "10", "--trace", "--screenshot", f"1={shot}", "--screenshot", f"9={Path(tmp) / 'b.png'}",
-                          data_dir=broken)
+        proc, lines = run("--agree", "--seconds", "10", "--trace", "--screenshot", f"1={shot}", data_dir=broken, timeout=60)
         took = time.monotonic() - started
         errors = error_lines(lines)
-        fifo = [e for e in errors if "splash.png" in e]
-        huge = [e for e in errors if "coin.png" in e]
         check(proc.returncode == 0 and shot.is_file() and took < 10,
               f"a FIFO picture: the run ends within its 10 s (rc {proc.returncode}, {took:.1f} s)")
-        check(len(fifo) == 1 and "is not a regular file" in fifo[0], f"a FIFO picture: one error line ({fifo})")
-        check(len(huge) <= 1 and all("declares a picture of 100000x100000 pixels" in e for e in huge),
-              f"a picture declaring 100000 x 100000 pixels is refused before decoding ({huge})")
+        check(len(errors) == 1 and "splash.png" in errors[0] and "is not a regular file" in errors[0],
+              f"a FIFO picture: one error line ({errors})")
     except subprocess.TimeoutExpired:
         check(False, "a FIFO picture: the run hangs")
+    splash.unlink()
+    header[16:24] = (100000).to_bytes(4, "big") * 2
+    splash.write_bytes(bytes(header))
+    proc, lines = run("--agree", "--seconds", "3", "--trace", "--screenshot", f"1={shot}", data_dir=broken)
+    errors = error_lines(lines)
+    check(proc.returncode == 0 and len(errors) == 1 and "declares a picture of 100000x100000 pixels" in errors[0],
+          f"a picture declaring 100000 x 100000 pixels is refused before decoding ({errors})")
 
 # Output files: a link, a FIFO or a device node at the target is refused with one error line and
 # exit 1, and left as it was; a stale FILE.tmp link is never written through.
@@ -529,12 +530,12 @@ with tempfile.TemporaryDirectory() as tmp:
         errors = error_lines(lines)
         check(proc.returncode == 1 and len(errors) == 1 and option in errors[0],
               f"{option} onto a {'link' if 'link' in target else 'device node'}: one error line, exit 1 (rc {proc.returncode}, {errors})")
-    check(victim.read_text() == "keep" and Path(tmp, "link.json").is_symlink() and stat.S_IFMT(os.lstat(node).st_mode) == node_type,
+    check(victim.read_bytes() == b"keep" and Path(tmp, "link.json").is_symlink() and stat.S_IFMT(os.lstat(node).st_mode) == node_type,
           "the link, its target and the device node are unchanged")
     Path(tmp, "snap.json.tmp").symlink_to(victim)
     Path(tmp, "shot.png.tmp").symlink_to(victim)
     proc, lines = run("--agree", "--seconds", "2", "--snapshot", f"1={Path(tmp, 'snap.json')}", "--screenshot", f"1={Path(tmp, 'shot.png')}")
-    check(proc.returncode == 0 and victim.read_text() == "keep" and Path(tmp, "snap.json").is_file() and Path(tmp, "shot.png").is_file(),
+    check(proc.returncode == 0 and victim.read_bytes() == b"keep" and Path(tmp, "snap.json").is_file() and Path(tmp, "shot.png").is_file(),
           f"a stale FILE.tmp link is not written through (rc {proc.returncode})")
     leftovers = sorted(p.name for p in Path(tmp).iterdir() if ".tmp." in p.name)
     check(not leftovers, f"no temporary files are left beside the outputs ({leftovers})")
