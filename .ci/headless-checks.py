@@ -465,6 +465,7 @@ import resource
 import signal
 import stat
 import time
+import zlib
 
 SHIPPED = ["Sword", "Axe", "Helmet"]
 ITEMS = "Base/Scripts/Systems/ShopSystem/StreamingFiles/XML/item_data.xml"
@@ -506,6 +507,7 @@ with tempfile.TemporaryDirectory() as tmp:
         check(False, "a FIFO picture: the run hangs")
     splash.unlink()
     header[16:24] = (100000).to_bytes(4, "big") * 2
+    header[29:33] = zlib.crc32(bytes(header[12:29])).to_bytes(4, "big")  # a header a decoder believes
     splash.write_bytes(bytes(header))
     proc, lines = run("--agree", "--seconds", "3", "--trace", "--screenshot", f"1={shot}", data_dir=broken)
     errors = error_lines(lines)
