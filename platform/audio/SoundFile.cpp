@@ -21,8 +21,15 @@ Mix_Chunk* DecodeSound(std::string_view bytes, std::string& error) {
     return nullptr;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;  // the chunk holds its own samples
+  if (!rw) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  // The chunk holds its own samples. The reader is closed here, not by the mixer: some of its
+  // refusals of unknown formats forget to.
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 0);
   if (!chunk) error = Mix_GetError();
+  SDL_RWclose(rw);
   return chunk;
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/MixerAudioBackend.h"
+#include "platform/audio/SoundFile.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -119,6 +120,19 @@ TEST_F(MixerAudioBackendTest, AClipThatCannotLoadIsOneErrorLineNamingItsFileAndP
     }
   }
   EXPECT_NE(mixer->Play(Long(), 1, false), 0u);  // the good clip still plays
+}
+
+TEST_F(MixerAudioBackendTest, BytesNoDecoderKnowsAreRefusedAndLeaveNothingBehind) {
+  // "RRIFI" once leaked the mixer's reader (seen by the sanitizer build's leak check).
+  for (const std::string& bytes : {std::string("RRIFI"), std::string(), Wav(0.01).substr(0, 30)}) {
+    std::string error;
+    EXPECT_EQ(eng::DecodeSound(bytes, error), nullptr);
+    EXPECT_FALSE(error.empty());
+  }
+  std::string error;
+  Mix_Chunk* chunk = eng::DecodeSound(Wav(0.01), error);
+  EXPECT_NE(chunk, nullptr) << error;
+  eng::FreeSound(chunk);
 }
 
 TEST_F(MixerAudioBackendTest, OnlyOneOutputIsOpenAtATime) {
