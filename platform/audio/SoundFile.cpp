@@ -5,11 +5,39 @@
 #include <SDL_mixer.h>
 
 #include <climits>
+#include <cstdint>
 #include <system_error>
 
 #include "platform/data/DataFile.h"
 
 namespace eng {
+
+namespace {
+
+uint32_t Read32(const unsigned char* p, bool bigEndian) {
+  return bigEndian ? (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]
+                   : (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+// A WAV (RIFF) or AIFF (FORM) file whose chunks declare more bytes than the file holds: the
+// decoder would set aside memory for the declared size (4 GB from a 60-byte file) before reading.
+std::string ChunkProblem(std::string_view bytes) {
+  if (bytes.size() < 12) return {};
+  const bool riff = bytes.substr(0, 4) == "RIFF", form = bytes.substr(0, 4) == "FORM";
+  if (!riff && !form) return {};
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const uint64_t length = Read32(p + at + 4, form);
+    const uint64_t left = bytes.size() - at - 8;
+    if (length > left)
+      return "its '" + std::string(bytes.substr(at, 4)) + "' chunk declares " + std::to_string(length) +
+             " bytes, more than the " + std::to_string(left) + " left in the file";
+    at += 8 + static_cast<size_t>(length) + static_cast<size_t>(length & 1);
+  }
+  return {};
+}
+
+}  // namespace
 
 Mix_Chunk* DecodeSound(std::string_view bytes, std::string& error) {
   if (bytes.empty()) {
@@ -18,6 +46,10 @@ Mix_Chunk* DecodeSound(std::string_view bytes, std::string& error) {
   }
   if (bytes.size() > kMaxSoundFileBytes || bytes.size() > static_cast<size_t>(INT_MAX)) {
     error = "is larger than the limit of " + std::to_string(kMaxSoundFileBytes) + " bytes";
+    return nullptr;
+  }
+  if (std::string problem = ChunkProblem(bytes); !problem.empty()) {
+    error = problem;
     return nullptr;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));

@@ -15,7 +15,8 @@ namespace eng {
 inline constexpr std::size_t kMaxSoundFileBytes = 32u << 20;  // 32 MiB
 
 // Decodes a clip's bytes (any format the mixer reads) into a chunk the caller frees with
-// Mix_FreeChunk; nullptr with `error` set when they cannot be decoded. The audio output must be
+// FreeSound; nullptr with `error` set when they cannot be decoded. A WAV or AIFF file whose chunks
+// declare more bytes than it holds is refused before any decoder sees it. The audio output must be
 // open (MixerAudioBackend::Open).
 Mix_Chunk* DecodeSound(std::string_view bytes, std::string& error);
 

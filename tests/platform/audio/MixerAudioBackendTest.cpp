@@ -129,7 +129,12 @@ TEST_F(MixerAudioBackendTest, BytesNoDecoderKnowsAreRefusedAndLeaveNothingBehind
     EXPECT_EQ(eng::DecodeSound(bytes, error), nullptr);
     EXPECT_FALSE(error.empty());
   }
+  // A 60-byte file whose data chunk declares 4 GB: refused before the decoder sets the memory aside.
   std::string error;
+  std::string claims = Wav(0.01).substr(0, 60);
+  claims.replace(40, 4, "\xff\xff\xff\x7f");
+  EXPECT_EQ(eng::DecodeSound(claims, error), nullptr);
+  EXPECT_NE(error.find("'data' chunk declares 2147483647 bytes, more than the 16 left"), std::string::npos) << error;
   Mix_Chunk* chunk = eng::DecodeSound(Wav(0.01), error);
   EXPECT_NE(chunk, nullptr) << error;
   eng::FreeSound(chunk);
