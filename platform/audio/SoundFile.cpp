@@ -22,11 +22,14 @@ uint32_t Read32(const unsigned char* p, bool bigEndian) {
 // A WAV (RIFF) or AIFF (FORM) file whose chunks declare more bytes than the file holds: the
 // decoder would set aside memory for the declared size (4 GB from a 60-byte file) before reading.
 std::string ChunkProblem(std::string_view bytes) {
-  if (bytes.size() < 12) return {};
-  const bool riff = bytes.substr(0, 4) == "RIFF", form = bytes.substr(0, 4) == "FORM";
-  if (!riff && !form) return {};
+  const std::string_view magic = bytes.substr(0, 4);
+  const bool form = magic == "FORM";
+  // The chunks start after "RIFF", its size and "WAVE" (or "FORM", size, "AIFF"); the WAV reader
+  // also takes a file that starts at "WAVE".
+  const size_t first = magic == "RIFF" || form ? 12 : magic == "WAVE" ? 4 : 0;
+  if (first == 0) return {};
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (size_t at = 12; at + 8 <= bytes.size();) {
+  for (size_t at = first; at + 8 <= bytes.size();) {
     const uint64_t length = Read32(p + at + 4, form);
     const uint64_t left = bytes.size() - at - 8;
     if (length > left)

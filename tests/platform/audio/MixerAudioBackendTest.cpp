@@ -135,6 +135,8 @@ TEST_F(MixerAudioBackendTest, BytesNoDecoderKnowsAreRefusedAndLeaveNothingBehind
   claims.replace(40, 4, "\xff\xff\xff\x7f");
   EXPECT_EQ(eng::DecodeSound(claims, error), nullptr);
   EXPECT_NE(error.find("'data' chunk declares 2147483647 bytes, more than the 16 left"), std::string::npos) << error;
+  EXPECT_EQ(eng::DecodeSound(claims.substr(8), error), nullptr);  // the WAV reader also takes it from "WAVE" on
+  EXPECT_NE(error.find("'data' chunk declares"), std::string::npos) << error;
   Mix_Chunk* chunk = eng::DecodeSound(Wav(0.01), error);
   EXPECT_NE(chunk, nullptr) << error;
   eng::FreeSound(chunk);
