@@ -21,10 +21,10 @@ def check(ok, what):
         failures.append(what)
 
 
-def run(*args, data_dir=data, save_dir=None):
+def run(*args, data_dir=data, save_dir=None, timeout=120):
     with tempfile.TemporaryDirectory() as save:
         proc = subprocess.run([binary, "--headless", "--data", str(data_dir), "--save-dir", str(save_dir or save), *args],
-                              capture_output=True, text=True, timeout=120)
+                              capture_output=True, text=True, errors="replace", timeout=timeout)
     lines = [json.loads(l) for l in proc.stdout.splitlines() if l.startswith("{")]
     return proc, lines
 
@@ -117,6 +117,13 @@ def make_link(target):
     return arrange
 
 
+def make_outside_link(path):
+    # A good scene file, but one beside the data folder, reached through a link inside it.
+    outside = path.parents[2] / "outside.json"
+    path.rename(outside)
+    path.symlink_to(outside)
+
+
 def make_folder(path):
     path.unlink()
     path.mkdir()
@@ -129,7 +136,8 @@ HOSTILE = [
     ("entities nested 3000 deep", "scenes/Level1.json", nested(3000), "nest deeper than 128 levels", 1),
     ("a key named twice", "scenes/Level1.json", '{"entities": [], "entities": []}', "the key 'entities' appears twice", 1),
     ("a scene that is a FIFO", "scenes/Level1.json", make_fifo, "is not a regular file", 1),
-    ("a scene linked to /dev/zero", "scenes/Level1.json", make_link("/dev/zero"), "is not a regular file", 1),
+    ("a scene linked to /dev/zero", "scenes/Level1.json", make_link("/dev/zero"), "leads outside the folder", 1),
+    ("a scene linked to a file outside the data folder", "scenes/Level1.json", make_outside_link, "leads outside the folder", 1),
     ("a scene that is a folder", "scenes/Level1.json", make_folder, "is a folder, not a file", 1),
     ("a huge unknown component name", "scenes/Level1.json",
      '{"entities": [{"name": "L", "components": [{"type": "' + "Q" * 10_000_000 + '"}]}]}', "(10000000 bytes)", 1),
@@ -479,6 +487,195 @@ with tempfile.TemporaryDirectory() as tmp:
     lines = [json.loads(l) for l in proc.stdout.splitlines() if l.startswith("{")]
     check(proc.returncode == 0 and first(lines, scene="Level1", op="loaded") is not None and not error_lines(lines),
           f"without --data, run from elsewhere, Level1 loads with no error line (rc {proc.returncode}, {proc.stderr[:200]!r})")
+
+# Hostile paths and disks.
+import resource
+import signal
+import stat
+import time
+import zlib
+
+SHIPPED = ["Sword", "Axe", "Helmet"]
+ITEMS = "Base/Scripts/Systems/ShopSystem/StreamingFiles/XML/item_data.xml"
+
+
+def small_disk(limit):
+    # Files past `limit` bytes cannot be written, as on a full disk: write() stops short with an error.
+    def arrange():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY))
+    return arrange
+
+
+def run_limited(args, save, limit):
+    proc = subprocess.run([binary, "--headless", "--data", str(data), "--save-dir", str(save), *args],
+                          capture_output=True, text=True, timeout=120, preexec_fn=small_disk(limit))
+    return proc, [json.loads(l) for l in proc.stdout.splitlines() if l.startswith("{")]
+
+
+# A picture that is a FIFO or declares an absurd size: one error line, the run ends on time, the
+# screenshot is still written.
+with tempfile.TemporaryDirectory() as tmp:
+    broken = Path(tmp) / "data"
+    shutil.copytree(data, broken)
+    splash = broken / "images" / "splash.png"
+    header = bytearray(splash.read_bytes())
+    make_fifo(splash)
+    shot = Path(tmp) / "shot.png"
+    started = time.monotonic()
+    try:
+        proc, lines = run("--agree", "--seconds", "10", "--trace", "--screenshot", f"1={shot}", data_dir=broken, timeout=60)
+        took = time.monotonic() - started
+        errors = error_lines(lines)
+        check(proc.returncode == 0 and shot.is_file() and took < 10,
+              f"a FIFO picture: the run ends within its 10 s (rc {proc.returncode}, {took:.1f} s)")
+        check(len(errors) == 1 and "splash.png" in errors[0] and "is not a regular file" in errors[0],
+              f"a FIFO picture: one error line ({errors})")
+    except subprocess.TimeoutExpired:
+        check(False, "a FIFO picture: the run hangs")
+    splash.unlink()
+    header[16:24] = (100000).to_bytes(4, "big") * 2
+    header[29:33] = zlib.crc32(bytes(header[12:29])).to_bytes(4, "big")  # a header a decoder believes
+    splash.write_bytes(bytes(header))
+    proc, lines = run("--agree", "--seconds", "3", "--trace", "--screenshot", f"1={shot}", data_dir=broken)
+    errors = error_lines(lines)
+    check(proc.returncode == 0 and len(errors) == 1 and "declares a picture of 100000x100000 pixels" in errors[0],
+          f"a picture declaring 100000 x 100000 pixels is refused before decoding ({errors})")
+
+# Output files: a link, a FIFO or a device node at the target is refused with one error line and
+# exit 1, and left as it was; a stale FILE.tmp link is never written through.
+with tempfile.TemporaryDirectory() as tmp:
+    victim = Path(tmp, "victim")
+    victim.write_text("keep")
+    node = Path(tmp, "node")
+    try:
+        os.mknod(node, stat.S_IFCHR | 0o600, os.makedev(1, 3))
+    except (PermissionError, OSError):
+        os.mkfifo(node)
+    node_type = stat.S_IFMT(os.lstat(node).st_mode)
+    Path(tmp, "link.json").symlink_to(victim)
+    Path(tmp, "link.png").symlink_to(victim)
+    for option, target in (("--snapshot", "link.json"), ("--screenshot", "link.png"), ("--snapshot", "node")):
+        proc, lines = run("--agree", "--seconds", "2", "--trace", option, f"1={Path(tmp, target)}")
+        errors = error_lines(lines)
+        check(proc.returncode == 1 and len(errors) == 1 and option in errors[0],
+              f"{option} onto a {'link' if 'link' in target else 'device node'}: one error line, exit 1 (rc {proc.returncode}, {errors})")
+    check(victim.read_bytes() == b"keep" and Path(tmp, "link.json").is_symlink() and stat.S_IFMT(os.lstat(node).st_mode) == node_type,
+          "the link, its target and the device node are unchanged")
+    Path(tmp, "snap.json.tmp").symlink_to(victim)
+    Path(tmp, "shot.png.tmp").symlink_to(victim)
+    proc, lines = run("--agree", "--seconds", "2", "--snapshot", f"1={Path(tmp, 'snap.json')}", "--screenshot", f"1={Path(tmp, 'shot.png')}")
+    check(proc.returncode == 0 and victim.read_bytes() == b"keep" and Path(tmp, "snap.json").is_file() and Path(tmp, "shot.png").is_file(),
+          f"a stale FILE.tmp link is not written through (rc {proc.returncode})")
+    leftovers = sorted(p.name for p in Path(tmp).iterdir() if ".tmp." in p.name)
+    check(not leftovers, f"no temporary files are left beside the outputs ({leftovers})")
+
+# A disk that fills up: the screenshot or snapshot is an error line and exit 1, with no partial file.
+with tempfile.TemporaryDirectory() as tmp:
+    save = Path(tmp, "save")
+    save.mkdir()
+    for option, name in (("--screenshot", "full.png"), ("--snapshot", "full.json")):
+        out = Path(tmp, name)
+        proc, lines = run_limited(["--agree", "--seconds", "2", "--trace", option, f"1.5={out}"], save, 8192)
+        errors = error_lines(lines)
+        left = sorted(p.name for p in Path(tmp).iterdir() if p.name.startswith(name))
+        check(proc.returncode == 1 and len(errors) == 1 and option in errors[0] and not left,
+              f"{option} on a full disk: one error line, exit 1, nothing left (rc {proc.returncode}, {errors}, {left})")
+
+# A bad item file in the save folder: moved aside unchanged, and the shop starts again from the
+# shipped items, keeping a bought flag it could still read; buying works again.
+with tempfile.TemporaryDirectory() as save:
+    item_file = Path(save, ITEMS)
+    item_file.parent.mkdir(parents=True)
+    bad = ('<ItemDatabase><ShopItems><ItemEntry><itemName>Helmet</itemName><hasBought>true</hasBought></ItemEntry>'
+           '<ItemEntry><itemName>&#1;</itemName></ItemEntry></ShopItems></ItemDatabase>')
+    item_file.write_text(bad)
+    snap = Path(save, "items.json")
+    proc, lines = run("--agree", "--seconds", "8", "--trace", "--call", "6=Boot/ShopManager:BuyItem=Axe", "--snapshot", f"7={snap}",
+                      save_dir=save)
+    errors = error_lines(lines)
+    listed = component_fields(json.loads(snap.read_text()), "Boot", "/ShopManager", "ShopManager").get("itemDB", {}).get("list", []) \
+        if snap.is_file() else []
+    names = [e.get("itemName") for e in listed]
+    bought = sorted(e.get("itemName") for e in listed if e.get("hasBought"))
+    check(len(errors) == 1 and "moved aside" in errors[0] and "starting list" in errors[0], f"a bad item file: one error line ({errors})")
+    check(names == SHIPPED and bought == ["Axe", "Helmet"], f"a bad item file: the shop shows the shipped items ({names}, bought {bought})")
+    aside = Path(str(item_file) + ".corrupt")
+    check(aside.is_file() and aside.read_text() == bad, "a bad item file: the aside copy equals the bad file")
+    proc, lines = run("--agree", "--seconds", "2", "--trace", save_dir=save)
+    check(not error_lines(lines), f"a bad item file: the next run is clean ({error_lines(lines)[:1]})")
+
+# An item file past 1 MiB is refused with one line and never saved over.
+with tempfile.TemporaryDirectory() as save:
+    item_file = Path(save, ITEMS)
+    item_file.parent.mkdir(parents=True)
+    entry = "    <ItemEntry>\n      <itemName>Sword</itemName>\n      <price>1</price>\n      <hasBought>false</hasBought>\n    </ItemEntry>\n"
+    big = ('<?xml version="1.0" encoding="utf-8"?>\n<ItemDatabase>\n  <ShopItems>\n' + entry * 12000 + "  </ShopItems>\n</ItemDatabase>\n")
+    item_file.write_text(big)
+    proc, lines = run("--agree", "--seconds", "8", "--trace", "--call", "6=Boot/ShopManager:BuyItem=Axe", save_dir=save)
+    errors = error_lines(lines)
+    check(proc.returncode == 0 and len(errors) == 1 and "larger than the limit of 1048576 bytes" in errors[0],
+          f"an item file past 1 MiB: one error line ({[e[:200] for e in errors]})")
+    check(item_file.read_text() == big, "an item file past 1 MiB is not saved over")
+
+# A preference file refused for one key that is not UTF-8 keeps the progress in its other keys.
+with tempfile.TemporaryDirectory() as save:
+    original = b'{"Coin": 3, "LastLevel": 2, "\xff\xfe": 1}'
+    Path(save, "prefs.json").write_bytes(original)
+    proc, lines = run("--agree", "--seconds", "8", "--trace", save_dir=save)
+    errors = error_lines(lines)
+    result = lines[-1].get("result", {}) if lines else {}
+    prefs = json.loads(Path(save, "prefs.json").read_text()) if Path(save, "prefs.json").is_file() else {}
+    check(len(errors) == 1 and result.get("activeScene") == "Level3" and prefs.get("Coin") == 3,
+          f"prefs with a key that is not UTF-8: the other keys are kept ({errors}, {result}, {prefs})")
+    check(Path(save, "prefs.json.corrupt").read_bytes() == original, "prefs with a key that is not UTF-8: the original is kept aside")
+
+# Temporaries that killed saves left behind are removed at start-up; a fresh one is left alone.
+with tempfile.TemporaryDirectory() as save:
+    Path(save, ITEMS).parent.mkdir(parents=True)
+    stale = [Path(save, "prefs.json.tmp.AbC123"), Path(save, ITEMS + ".tmp.Xy9Z8w")]
+    for p in stale:
+        p.write_text("{")
+        os.utime(p, (time.time() - 3600, time.time() - 3600))
+    fresh = Path(save, "prefs.json.tmp.N0wN0w")
+    fresh.write_text("{")
+    proc, lines = run("--agree", "--seconds", "4", save_dir=save)
+    check(not any(p.exists() for p in stale) and fresh.exists(), "stale temporaries of killed saves are removed at start-up")
+
+# An empty --save-dir is an argument error, not the real per-user save folder.
+proc = subprocess.run([binary, "--headless", "--save-dir", "", "--seconds", "1"], capture_output=True, text=True, timeout=60)
+check(proc.returncode == 2 and "--save-dir" in proc.stderr, f'--save-dir "" -> exit 2 (rc {proc.returncode}, {proc.stderr.strip()[:120]})')
+
+
+# Absurd sizes grow the run time linearly: each case against the same run with a fifth of it.
+def timed(args, data_dir=data):
+    started = time.monotonic()
+    proc, lines = run(*args, data_dir=data_dir)
+    return time.monotonic() - started, proc, lines
+
+
+base_pref, _, _ = timed(["--seconds", "0.1", "--pref", "Coin=1"])
+many = sum((["--pref", f"Key{i}={i}"] for i in range(3000)), [])
+with tempfile.TemporaryDirectory() as save:
+    started = time.monotonic()
+    proc, lines = run("--seconds", "0.1", *many, save_dir=save)
+    took = time.monotonic() - started
+    stored = json.loads(Path(save, "prefs.json").read_text()) if Path(save, "prefs.json").is_file() else {}
+    check(proc.returncode == 0 and len(stored) == 3000 and took < 10 * base_pref + 1,
+          f"3000 --pref options are stored together ({took:.2f} s against {base_pref:.2f} s for one)")
+
+with tempfile.TemporaryDirectory() as tmp:
+    lists = {}
+    for count in (20000, 100000):
+        copy = Path(tmp) / f"data{count}"
+        shutil.copytree(data, copy)
+        scenes = json.loads((data / "build_list.json").read_text())["scenes"]
+        scenes += [{"name": f"Extra{i}", "path": "scenes/Level1.json"} for i in range(count - len(scenes))]
+        (copy / "build_list.json").write_text(json.dumps({"scenes": scenes}))
+        lists[count] = timed(["--seconds", "0.1", "--trace"], data_dir=copy)
+    (t1, p1, l1), (t5, p5, l5) = lists[20000], lists[100000]
+    check(p5.returncode == 0 and not error_lines(l5) and t5 < 8 * t1,
+          f"a 100,000-entry build list loads in linear time ({t5:.2f} s against {t1:.2f} s for 20,000)")
 
 print(f"headless checks: {len(failures)} failed")
 sys.exit(1 if failures else 0)

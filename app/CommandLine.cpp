@@ -142,6 +142,8 @@ struct Parser {
     }
     if (cli.count("--data") > 0 && dataDir.empty()) return Usage("--data: the folder name is empty");
     options.dataDir = dataDir;
+    // An empty folder name must not quietly mean the real per-user saves.
+    if (cli.count("--save-dir") > 0 && saveDir.empty()) return Usage("--save-dir: the folder name is empty");
     options.saveDir = saveDir.empty() ? DefaultSaveDir() : std::filesystem::path(saveDir);
     for (const std::string& p : prefs) {
       auto pref = PrefValue(p);

@@ -60,8 +60,10 @@ void Driver::Run() {
       RunDown(path, text, d.upAt);
     } else {
       const DriveScript::Snapshot& s = script_.snapshots[d.index];
-      if (std::string err = WriteSnapshot(engine_, s.file); !err.empty())
+      if (std::string err = WriteSnapshot(engine_, s.file); !err.empty()) {
         eng::Log::Error("--snapshot " + s.text + ": " + err);
+        failed_ = true;
+      }
     }
   }
 }

@@ -29,6 +29,8 @@ class Driver {
   // A missing entity or operation, or an argument that does not fit, is one error line at the
   // action's time; the run goes on.
   void Run();
+  // Whether a snapshot could not be written (the run then ends with exit code 1).
+  bool Failed() const { return failed_; }
 
  private:
   enum class Kind { Call, Down, Snapshot };
@@ -54,6 +56,7 @@ class Driver {
   size_t next_ = 0;
   std::vector<PendingUp> ups_;
   std::vector<int> dragPhase_;  // per drag: 0 waiting, 1 finger down, 2 done
+  bool failed_ = false;
 };
 
 }  // namespace app

@@ -50,7 +50,7 @@ int RunHeadless(const HeadlessOptions& options) {
   if (options.trace) trace.Attach(recorder);
   if (options.trace && options.traceContacts) trace.AttachContacts();
 
-  for (const auto& [key, value] : options.prefs) engine.Prefs().SetInt(key, value);
+  engine.Prefs().SetInts(options.prefs);
 
   engine.LoadSceneInPlace(0);
   Driver driver(engine, options.script);
@@ -60,7 +60,7 @@ int RunHeadless(const HeadlessOptions& options) {
   const long frames = std::lround(options.seconds / kFrameTime);
   const long agreeFrame = std::lround(0.5 / kFrameTime);
   std::optional<eng::Vec2> agreeAt;
-  bool failed = false;  // a picture that was asked for could not be written
+  bool failed = false;  // a picture that was asked for could not be written (or a snapshot, below)
   for (long frame = 1; frame <= frames; ++frame) {
     if (options.agree && frame == agreeFrame) {
       agreeAt = FindControl(engine, "OnClickAgree");
@@ -88,7 +88,7 @@ int RunHeadless(const HeadlessOptions& options) {
   result["activeScene"] = engine.ActiveScene() ? engine.ActiveScene()->Name() : "";
   trace.Write({{"result", result}});
   trace.Detach();
-  return failed ? 1 : 0;
+  return failed || driver.Failed() ? 1 : 0;
 }
 
 }  // namespace app

@@ -2,10 +2,9 @@
 #include "app/Snapshot.h"
 
 #include <cmath>
-#include <fstream>
-#include <system_error>
 
 #include "platform/core/Engine.h"
+#include "platform/services/AtomicFile.h"
 
 namespace app {
 
@@ -65,20 +64,7 @@ nlohmann::ordered_json SnapshotWorld(eng::Engine& engine) {
 
 std::string WriteSnapshot(eng::Engine& engine, const std::filesystem::path& file) {
   const std::string text = SnapshotWorld(engine).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  std::filesystem::path temp = file;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) return "cannot write " + temp.string();
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return "cannot write " + file.string();
-  }
+  if (const auto failure = eng::WriteFileAtomically(file, text, eng::MissingFolder::Refuse)) return *failure;
   return {};
 }
 

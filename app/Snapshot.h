@@ -16,7 +16,8 @@ namespace app {
 
 nlohmann::ordered_json SnapshotWorld(eng::Engine& engine);
 
-// Writes the snapshot to `file` (through a temporary file, so a reader never sees half of it);
+// Writes the snapshot to `file` through WriteFileAtomically (a reader never sees half of it, and
+// a link, device or folder at `file` is refused untouched);
 // returns an empty string or the reason it could not.
 std::string WriteSnapshot(eng::Engine& engine, const std::filesystem::path& file);
 

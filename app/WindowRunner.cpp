@@ -60,7 +60,7 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
   Trace trace(engine, stdout);
   if (options.trace) trace.Attach(overlay);
   if (options.trace && options.traceContacts) trace.AttachContacts();
-  for (const auto& [key, value] : options.prefs) engine.Prefs().SetInt(key, value);
+  engine.Prefs().SetInts(options.prefs);
 
   eng::PaintAssets assets;
   assets.imageDir = options.dataDir / "images";
@@ -134,7 +134,7 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
   eng::Log::Info("window closed after " + std::to_string(engine.FrameCount()) + " frames in " +
                  std::to_string(elapsed) + " s");
   trace.Detach();
-  return 0;
+  return driver.Failed() ? 1 : 0;
 }
 
 }  // namespace app

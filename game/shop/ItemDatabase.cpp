@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <pugixml.hpp>
+#include <map>
 #include <sstream>
 
 namespace game {
@@ -186,16 +187,18 @@ std::string WriteItemFile(const ItemDatabase& db) {
   return out.str();
 }
 
-std::optional<std::string> ReadItemFile(std::string_view bytes, ItemDatabase& out) {
+namespace {
+
+// Parses item file bytes and finds the root; what is wrong otherwise.
+std::optional<std::string> ParseDocument(std::string_view bytes, pugi::xml_document& document, pugi::xml_node& root) {
   if (bytes.empty()) return std::string("the file is empty");
-  pugi::xml_document document;
   // Whitespace-only text is kept when it is an element's only content, so a name of blanks reads
   // back as written. DOCTYPE is skipped and no entity is ever expanded.
   const pugi::xml_parse_result parsed = document.load_buffer(
       bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
   if (!parsed) return std::string("not well-formed XML at ") + Position(bytes, parsed.offset) + ": " + parsed.description();
 
-  pugi::xml_node root;
+  root = pugi::xml_node();
   for (const pugi::xml_node& node : document.children()) {
     if (node.type() != pugi::node_element) continue;
     if (root) return std::string("more than one root element");
@@ -204,6 +207,46 @@ std::optional<std::string> ReadItemFile(std::string_view bytes, ItemDatabase& ou
   if (!root) return std::string("no root element");
   if (std::string_view(root.name()) != "ItemDatabase")
     return "the root element is <" + std::string(root.name()) + ">, expected <ItemDatabase>";
+  return std::nullopt;
+}
+
+}  // namespace
+
+ItemDatabase ReadableItemEntries(std::string_view bytes) {
+  ItemDatabase db;
+  pugi::xml_document document;
+  pugi::xml_node root;
+  if (ParseDocument(bytes, document, root)) return db;
+  for (const pugi::xml_node& items : root.children("ShopItems"))
+    for (const pugi::xml_node& node : items.children("ItemEntry")) {
+      ItemEntry entry;
+      if (!ReadEntry(node, entry)) db.list.push_back(std::move(entry));
+    }
+  return db;
+}
+
+int CarryBoughtFlags(const ItemDatabase& from, ItemDatabase& into) {
+  std::map<std::string, int> inFrom, inInto;  // how many entries carry each name
+  for (const ItemEntry& e : from.list)
+    if (e.itemName) ++inFrom[*e.itemName];
+  for (const ItemEntry& e : into.list)
+    if (e.itemName) ++inInto[*e.itemName];
+  int carried = 0;
+  for (const ItemEntry& bought : from.list) {
+    if (!bought.hasBought || !bought.itemName || inFrom[*bought.itemName] != 1 || inInto[*bought.itemName] != 1) continue;
+    for (ItemEntry& e : into.list)
+      if (e.itemName == bought.itemName && !e.hasBought) {
+        e.hasBought = true;
+        ++carried;
+      }
+  }
+  return carried;
+}
+
+std::optional<std::string> ReadItemFile(std::string_view bytes, ItemDatabase& out) {
+  pugi::xml_document document;
+  pugi::xml_node root;
+  if (auto problem = ParseDocument(bytes, document, root)) return problem;
 
   ItemDatabase db;
   bool seenItems = false;

@@ -2,6 +2,7 @@
 // written in one fixed layout and read back strictly, so a save can always be loaded again.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,17 @@ std::string WriteItemFile(const ItemDatabase& db);
 // hasBought other than true / false / 1 / 0, or a name that WriteItemFile could not write back.
 // Missing elements keep their defaults and elements of other names are skipped.
 std::optional<std::string> ReadItemFile(std::string_view bytes, ItemDatabase& out);
+
+// The largest item file read; a larger one is refused whole (and never saved over).
+inline constexpr std::size_t kMaxItemFileBytes = 1u << 20;  // 1 MiB
+
+// Of item file bytes that ReadItemFile refused: every entry that still reads on its own, when the
+// bytes are well-formed XML with the ItemDatabase root (otherwise none).
+ItemDatabase ReadableItemEntries(std::string_view bytes);
+
+// Sets the bought flag in `into` of every entry bought in `from`, where the name picks one entry
+// for sure: it is carried by exactly one entry of each list. Returns how many flags were set.
+int CarryBoughtFlags(const ItemDatabase& from, ItemDatabase& into);
 
 // Why `name` cannot be an item's name (it is not valid UTF-8 or holds a control character, so
 // the file could not carry it faithfully), or nothing when it can.

@@ -1,12 +1,11 @@
 // ShopManager: loading and saving the item file, and the lookups and changes by item name.
 #include "game/shop/ShopManager.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
 #include "game/pooling/PoolingSystem.h"
+#include "platform/data/DataFile.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/services/AtomicFile.h"
 #include "platform/services/Log.h"
@@ -25,56 +24,95 @@ fs::path ShopManager::StartingItemFile() const { return GetEngine().DataDir() / 
 
 void ShopManager::LoadItems() {
   const fs::path file = ItemFile();
-  if (!file.empty() && LoadFrom(file, /*moveAsideWhenBad=*/true)) return;
   const fs::path starting = StartingItemFile();
-  if (LoadFrom(starting, /*moveAsideWhenBad=*/false)) return;
-  eng::Log::Error(file.empty() ? starting.string() + ": no item file there"
-                               : file.string() + ": no item file there, nor a starting list at " + starting.string());
-}
-
-bool ShopManager::LoadFrom(const fs::path& file, bool moveAsideWhenBad) {
-  const std::string name = file.string();
-  // A file of ours that cannot be read is never saved over: its contents may still be good.
-  const auto unreadable = [&](const std::string& reason) {
-    if (moveAsideWhenBad) saving_ = false;
-    eng::Log::Error(name + ": cannot be read (" + reason + ")" + (moveAsideWhenBad ? ", so the shop will not save" : ""));
-    return true;
-  };
-
-  std::error_code error;
-  const fs::file_status status = fs::status(file, error);
-  if (status.type() == fs::file_type::not_found) return false;
-  if (error) return unreadable(error.message());
-
-  std::optional<std::string> problem;
-  if (!fs::is_regular_file(status)) {
-    problem = "is not a regular file";
-  } else {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return unreadable(std::generic_category().message(errno));
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return unreadable(std::generic_category().message(errno));
-    ItemDatabase loaded;
-    problem = ReadItemFile(bytes, loaded);
-    if (!problem) {
-      itemDB = std::move(loaded);
-      unsaved_ = false;
-      return true;
+  if (!file.empty()) {
+    ItemDatabase readable;
+    const SaveRead read = ReadSaved(file, readable);
+    if (read == SaveRead::Loaded) return;
+    // A save that cannot be used: the shop starts again from the shipped list (or, without one,
+    // from the entries of the bad file that still read).
+    if (read == SaveRead::Unreadable) {
+      LoadStarting(starting);
+      return;
+    }
+    if (read == SaveRead::Replaced) {
+      if (!LoadStarting(starting) || itemDB.list.empty()) itemDB = readable;
+      CarryBoughtFlags(readable, itemDB);
+      unsaved_ = true;
+      SaveItems();
+      return;
     }
   }
+  std::error_code error;
+  if (!LoadStarting(starting) && fs::symlink_status(starting, error).type() == fs::file_type::not_found)
+    eng::Log::Error(file.empty() ? starting.string() + ": no item file there"
+                                 : file.string() + ": no item file there, nor a starting list at " + starting.string());
+}
 
-  if (!moveAsideWhenBad) {  // the starting list ships with the game; it is not ours to move
-    eng::Log::Error(name + ": " + *problem);
-    return true;
+bool ShopManager::LoadStarting(const fs::path& starting) {
+  std::error_code error;
+  if (fs::symlink_status(starting, error).type() == fs::file_type::not_found) return false;
+  // The starting list ships with the game: it is never moved or saved over.
+  std::string bytes;
+  std::string problem = eng::ReadRegularFileInside(GetEngine().DataDir(), starting, kMaxItemFileBytes, bytes);
+  ItemDatabase loaded;
+  if (problem.empty())
+    if (auto bad = ReadItemFile(bytes, loaded)) problem = *bad;
+  if (!problem.empty()) {
+    eng::Log::Error(starting.string() + ": " + problem);
+    return false;
   }
-  std::string reason;
-  if (const auto aside = eng::MoveAside(file, reason)) {
-    eng::Log::Error(name + ": " + *problem + "; moved aside to " + aside->string());
-  } else {
-    saving_ = false;
-    eng::Log::Error(name + ": " + *problem + "; it could not be moved aside (" + reason + "), so the shop will not save");
-  }
+  itemDB = std::move(loaded);
+  unsaved_ = false;
   return true;
+}
+
+ShopManager::SaveRead ShopManager::ReadSaved(const fs::path& file, ItemDatabase& readable) {
+  const std::string name = file.string();
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(file, error);
+  if (status.type() == fs::file_type::not_found) return SaveRead::Missing;
+
+  std::string bytes;
+  std::string unreadable = error ? error.message() : "";
+  std::optional<std::string> problem;
+  if (unreadable.empty()) {
+    if (!fs::is_regular_file(status)) {
+      problem = fs::is_symlink(status) ? "is a symbolic link, not a file of the shop's own" : "is not a regular file";
+    } else if (std::string why = eng::ReadRegularFile(file, kMaxItemFileBytes, bytes); !why.empty()) {
+      unreadable = why;
+    } else {
+      ItemDatabase loaded;
+      problem = ReadItemFile(bytes, loaded);
+      if (!problem) {
+        itemDB = std::move(loaded);
+        unsaved_ = false;
+        return SaveRead::Loaded;
+      }
+    }
+  }
+  // A file of ours that cannot be read (too large, no permission) is never saved over: its
+  // contents may still be good.
+  if (!unreadable.empty()) {
+    saving_ = false;
+    eng::Log::Error(name + ": cannot be read (" + unreadable + "), so the shop shows the starting list and will not save");
+    return SaveRead::Unreadable;
+  }
+
+  // A bad file is moved aside whole; the shipped list takes its place, keeping the bought flags
+  // of the entries that still read on their own.
+  std::string reason;
+  const auto aside = eng::MoveAside(file, reason);
+  if (!aside) {
+    saving_ = false;
+    eng::Log::Error(name + ": " + *problem + "; it could not be moved aside (" + reason +
+                    "), so the shop shows the starting list and will not save");
+    return SaveRead::Unreadable;
+  }
+  readable = ReadableItemEntries(bytes);
+  eng::Log::Error(name + ": " + *problem + "; moved aside to " + aside->string() +
+                  "; the shop starts again from the starting list, keeping the bought flags it could read");
+  return SaveRead::Replaced;
 }
 
 void ShopManager::SaveItems() {
@@ -156,7 +194,11 @@ void ShopManager::CreateItemFromPool(const std::string& itemName) {
   if (!pool || !pool->InstantiateAPS(itemName)) eng::Log::Info("Bu isimde bir Item Pool'da yok!");
 }
 
-void ShopManager::OnCreated() { LoadItems(); }
+void ShopManager::OnCreated() {
+  // Temporaries of saves killed half-way are of no use to anyone.
+  if (const fs::path file = ItemFile(); !file.empty()) eng::RemoveStaleTemporaries(file);
+  LoadItems();
+}
 
 void ShopManager::OnQuit() { SaveItems(); }
 

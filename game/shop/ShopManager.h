@@ -24,10 +24,13 @@ class ShopManager : public ComponentSingleton<ShopManager> {
  public:
   ItemDatabase itemDB;
 
-  // Reads the item file into itemDB. A file that cannot be used leaves itemDB as it was and logs one
+  // Reads the item file into itemDB (at most kMaxItemFileBytes). A file that cannot be used logs one
   // error line naming it: a bad file (not the layout, not a regular file) is moved aside to
-  // "<file>.corrupt" first; one that cannot be read, or moved aside, stops all later saves so it is
-  // never written over. Without a file in the save folder the starting list of the data folder is read.
+  // "<file>.corrupt", the starting list takes its place with the bought flags of the bad file's
+  // readable entries (CarryBoughtFlags), and that is saved; one that cannot be read (too large, no
+  // permission) or moved aside stops all later saves so it is never written over, and the shop
+  // shows the starting list. Without a file in the save folder the starting list of the data
+  // folder is read.
   void LoadItems();
   // Writes itemDB to the item file atomically, then reads it back. A failed save logs an error,
   // leaves the file as it was and keeps itemDB. Without a save folder nothing is written.
@@ -67,8 +70,12 @@ class ShopManager : public ComponentSingleton<ShopManager> {
 
  private:
   std::optional<int> FindIndex(const std::string& itemName) const;
-  // Reads `file` into itemDB; false when it does not exist.
-  bool LoadFrom(const std::filesystem::path& file, bool moveAsideWhenBad);
+  enum class SaveRead { Missing, Loaded, Replaced, Unreadable };
+  // Reads the save folder's item file into itemDB; for a bad file (Replaced: it was moved aside)
+  // also the entries of it that still read.
+  SaveRead ReadSaved(const std::filesystem::path& file, ItemDatabase& readable);
+  // Reads the starting list into itemDB; false (with an error line when it is bad) otherwise.
+  bool LoadStarting(const std::filesystem::path& starting);
 
   bool saving_ = true;     // false once a file could not be read or moved aside
   bool unsaved_ = false;   // itemDB differs from what was last read or written

@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/audio/SoundFile.h"
 #include "platform/services/Log.h"
 
 namespace eng {
@@ -62,10 +63,8 @@ struct MixerAudioBackend::State {
     const std::string shown = (dataDir / file).string();
     if (!InsideDataFolder(file)) {
       Log::Error(shown + ": sound clip '" + clip.name + "' must name a file inside the data folder; it plays silently");
-    } else if (std::error_code ec; !std::filesystem::is_regular_file(dataDir / file, ec)) {
-      Log::Error(shown + ": cannot load sound clip '" + clip.name + "' (no such file); it plays silently");
-    } else if (!(chunk = Mix_LoadWAV(shown.c_str()))) {
-      Log::Error(shown + ": cannot load sound clip '" + clip.name + "' (" + Mix_GetError() + "); it plays silently");
+    } else if (std::string error; !(chunk = ReadSoundFile(dataDir, dataDir / file, error))) {
+      Log::Error(shown + ": cannot load sound clip '" + clip.name + "' (" + error + "); it plays silently");
     }
     chunks.emplace(clip.file, chunk);
     return chunk;

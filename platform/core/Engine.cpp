@@ -503,7 +503,12 @@ bool Engine::SetActiveScene(Scene* scene) {
 
 std::future<ParsedFile> Engine::StartRead(int buildIndex) {
   const std::filesystem::path file = dataDir_ / buildList_[buildIndex].path;
-  return std::async(std::launch::async, [file, read = sceneFileReader_] { return read(file, file.generic_string()); });
+  return std::async(std::launch::async, [folder = dataDir_, file, read = sceneFileReader_] {
+    // A link inside the data folder may not lead a scene read outside it.
+    if (std::string problem = OutsideFolderProblem(folder, file); !problem.empty())
+      return ParsedFile{{}, file.generic_string() + ": " + problem};
+    return read(file, file.generic_string());
+  });
 }
 
 namespace {

@@ -81,7 +81,7 @@ std::shared_ptr<Asset> AssetStore::Load(std::type_index type, std::string_view n
 
   const std::filesystem::path file = dataDir_ / (isTemplate ? "templates" : "assets") / (std::string(name) + ".json");
   const std::string label = file.generic_string();
-  ParsedFile parsed = ReadJsonFile(file, label);
+  ParsedFile parsed = ReadJsonFileInside(dataDir_, file, label);
   if (!parsed.error.empty()) {
     error = parsed.error;
     return nullptr;

@@ -1,6 +1,7 @@
 // The build list reader: the scenes the game may load, in build-index order, each a plain name and
 // a .json path inside the data folder; anything else refuses the whole list with one error.
 #include <set>
+#include <unordered_map>
 
 #include "platform/data/Asset.h"
 #include "platform/data/DataFile.h"
@@ -29,6 +30,8 @@ BuildListRead FromDocument(const nlohmann::json& doc, const std::string& label,
 
   BuildListRead read;
   const auto& scenes = doc["scenes"];
+  std::unordered_map<std::string, size_t> listedAt;  // name -> position, so a long list stays linear
+  listedAt.reserve(scenes.size());
   for (size_t i = 0; i < scenes.size(); ++i) {
     const auto& s = scenes[i];
     const std::string where = label + ": scenes[" + std::to_string(i) + "]: ";
@@ -40,15 +43,13 @@ BuildListRead FromDocument(const nlohmann::json& doc, const std::string& label,
     BuildListEntry e{s["name"].get<std::string>(), s["path"].get<std::string>()};
     if (!IsPlainName(e.name) || !StaysInside(e.path))
       return Refuse(where + "scene '" + Clip(e.name) + "' must have a plain name and a .json path inside the data folder");
-    for (size_t j = 0; j < read.scenes.size(); ++j)
-      if (read.scenes[j].name == e.name)
-        return Refuse(where + "scene '" + e.name + "' is already listed at scenes[" + std::to_string(j) + "]");
+    if (const auto [at, fresh] = listedAt.emplace(e.name, i); !fresh)
+      return Refuse(where + "scene '" + e.name + "' is already listed at scenes[" + std::to_string(at->second) + "]");
     read.scenes.push_back(std::move(e));
   }
 
   bool namesAFixedScene = false;
-  for (const auto& [index, name] : fixedScenes)
-    for (const auto& e : read.scenes) namesAFixedScene = namesAFixedScene || e.name == name;
+  for (const auto& [index, name] : fixedScenes) namesAFixedScene = namesAFixedScene || listedAt.count(name) > 0;
   if (namesAFixedScene)
     for (const auto& [index, name] : fixedScenes) {
       const bool inPlace = index >= 0 && static_cast<size_t>(index) < read.scenes.size() && read.scenes[index].name == name;
@@ -73,7 +74,7 @@ BuildListRead ParseBuildList(std::string_view text, const std::string& label,
 
 BuildListRead ReadBuildListFile(const std::filesystem::path& file, const std::string& label,
                                 const std::vector<std::pair<int, std::string>>& fixedScenes) {
-  ParsedFile parsed = ReadJsonFile(file, label);
+  ParsedFile parsed = ReadJsonFileInside(file.parent_path(), file, label);
   if (!parsed.error.empty()) return Refuse(parsed.error);
   return FromDocument(parsed.doc, label, fixedScenes);
 }

@@ -175,6 +175,35 @@ std::string ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, 
   return {};
 }
 
+std::string OutsideFolderProblem(const std::filesystem::path& folder, const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::path root = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, ec);
+  if (ec) return "cannot resolve the folder " + folder.string() + ": " + ec.message();
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, ec);
+  if (ec) return "cannot resolve the path: " + ec.message();
+  auto r = root.begin(), f = resolved.begin();
+  for (; r != root.end() && !r->empty(); ++r, ++f)
+    if (f == resolved.end() || *f != *r)
+      return "leads outside the folder " + folder.string() + " (to " + Clip(resolved.string(), 200) + "); only files inside it are read";
+  return {};
+}
+
+std::string ReadRegularFileInside(const std::filesystem::path& folder, const std::filesystem::path& file, size_t maxBytes,
+                            std::string& out) {
+  out.clear();
+  if (std::string problem = OutsideFolderProblem(folder, file); !problem.empty()) return problem;
+  return ReadRegularFile(file, maxBytes, out);
+}
+
+ParsedFile ReadJsonFileInside(const std::filesystem::path& folder, const std::filesystem::path& file, const std::string& label) {
+  try {
+    if (std::string problem = OutsideFolderProblem(folder, file); !problem.empty()) return ParsedFile{{}, label + ": " + problem};
+  } catch (const std::exception& e) {
+    return ParsedFile{{}, label + ": cannot read the file: " + Clip(e.what(), 200)};
+  }
+  return ReadJsonFile(file, label);
+}
+
 ParsedFile ReadJsonFile(const std::filesystem::path& file, const std::string& label) {
   try {
     std::string text;

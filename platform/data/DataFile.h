@@ -32,12 +32,22 @@ inline constexpr size_t kMaxJsonNesting = 128;          // objects and lists ins
 
 // Reads at most `maxBytes` of a regular file (a symlink to one is followed). FIFOs, devices,
 // sockets and folders are refused without blocking. Returns an empty string or what is wrong.
+// Every reader of bytes from outside (data files, pictures, fonts, sounds, saves) opens through it.
 std::string ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, std::string& out);
+// The same for a file that must lie inside `folder`: both are resolved (links followed, "." and
+// ".." taken out) and a file that leads outside the folder is refused before it is opened.
+std::string ReadRegularFileInside(const std::filesystem::path& folder, const std::filesystem::path& file, size_t maxBytes,
+                            std::string& out);
+// What is wrong when `file`, resolved, lies outside `folder`, resolved; empty when it is inside
+// (a missing file is judged by the part of its path that exists).
+std::string OutsideFolderProblem(const std::filesystem::path& folder, const std::filesystem::path& file);
 
 // Reads and parses a JSON file. Never throws: every failure, whatever its cause, becomes `error`.
 // Safe to call off the main thread: it touches no engine state.
 // `label` is the name used in messages (e.g. "data/scenes/Level1.json").
 ParsedFile ReadJsonFile(const std::filesystem::path& file, const std::string& label);
+// The same for a file that must lie inside `folder` (see ReadRegularFile).
+ParsedFile ReadJsonFileInside(const std::filesystem::path& folder, const std::filesystem::path& file, const std::string& label);
 // Parses JSON text. Refused, with the reason in `error`: syntax errors (by line and column),
 // numbers too large for a double, nesting deeper than `maxNesting`, and an object that names a
 // key twice (with the key and where it is).

@@ -38,8 +38,8 @@ class Painter {
 
   // The picture drawn so far as 0xAARRGGBB values, row by row from the top left.
   std::vector<uint32_t> ReadPixels(int& width, int& height) const;
-  // Writes the picture as a PNG file (through a temporary file next to it, then renamed, so a
-  // failure leaves no partial file); false with `error` set when it cannot.
+  // Writes the picture as a PNG file through WritePngFile (PictureFile.h): a failure leaves no
+  // partial file, and a link or device at `file` is refused; false with `error` set then.
   bool SavePng(const std::filesystem::path& file, std::string& error) const;
 
   struct Impl;

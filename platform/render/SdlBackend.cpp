@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <tuple>
 
 #include "platform/data/Asset.h"
+#include "platform/data/DataFile.h"
 #include "platform/render/Painter.h"
+#include "platform/render/PictureFile.h"
 #include "platform/render/Window.h"
 #include "platform/services/Log.h"
 
@@ -23,6 +26,8 @@ namespace {
 Uint8 Channel(float c) { return static_cast<Uint8>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
 SDL_Color ToSdl(const Color& c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
+// The largest font file read (the CJK font is about 17 MB).
+constexpr size_t kMaxFontFileBytes = 64u << 20;
 // Unused text pictures are dropped after this many frames.
 constexpr uint64_t kTextKeepFrames = 300;
 // How dark a text's shadow is, as a share of the text's own opacity.
@@ -35,6 +40,8 @@ struct Painter::Impl {
   SDL_Surface* target = nullptr;  // offscreen painters draw into this
   PaintAssets assets;
   bool ttfReady = false;
+  std::string fontBytes;    // the font file, read once; every size's font reads from it
+  std::string fontProblem;  // why the font file could not be read
   std::map<int, TTF_Font*> fonts;  // by pixel size
   std::map<std::string, SDL_Texture*, std::less<>> images;  // nullptr: could not be read (reported)
   struct TextPicture {
@@ -74,12 +81,17 @@ struct Painter::Impl {
       ReportOnce("image '" + name + "': not a plain picture name");
     } else {
       const std::filesystem::path file = assets.imageDir / (name + ".png");
-      if (SDL_Surface* surface = IMG_Load(file.string().c_str())) {
-        texture = SDL_CreateTextureFromSurface(renderer, surface);
-        SDL_FreeSurface(surface);
+      std::string error;
+      if (std::optional<Pixels> pixels = ReadPngFile(assets.imageDir, file, error)) {
+        if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels->argb.data(), pixels->width, pixels->height,
+                                                                      32, pixels->width * 4, SDL_PIXELFORMAT_ARGB8888)) {
+          texture = SDL_CreateTextureFromSurface(renderer, surface);
+          SDL_FreeSurface(surface);
+        }
+        if (!texture) error = std::string("cannot make a texture: ") + SDL_GetError();
       }
       if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-      else ReportOnce(file.string() + ": cannot read the picture: " + IMG_GetError());
+      else ReportOnce(file.string() + ": cannot read the picture: " + error);
     }
     images.emplace(name, texture);
     return texture;
@@ -88,8 +100,17 @@ struct Painter::Impl {
   TTF_Font* Font(int pixels) {
     if (!ttfReady) return nullptr;
     if (auto it = fonts.find(pixels); it != fonts.end()) return it->second;
-    TTF_Font* font = TTF_OpenFontIndex(assets.fontFile.string().c_str(), pixels, 0);
-    if (!font) ReportOnce(assets.fontFile.string() + ": cannot open the font: " + TTF_GetError());
+    TTF_Font* font = nullptr;
+    if (fontBytes.empty() && fontProblem.empty()) {
+      fontProblem = ReadRegularFile(assets.fontFile, kMaxFontFileBytes, fontBytes);
+      if (fontProblem.empty() && fontBytes.empty()) fontProblem = "the file is empty";
+    }
+    if (!fontProblem.empty()) {
+      ReportOnce(assets.fontFile.string() + ": cannot open the font: " + fontProblem);
+    } else if (SDL_RWops* rw = SDL_RWFromConstMem(fontBytes.data(), static_cast<int>(fontBytes.size()))) {
+      font = TTF_OpenFontIndexRW(rw, 1, pixels, 0);
+      if (!font) ReportOnce(assets.fontFile.string() + ": cannot open the font: " + TTF_GetError());
+    }
     fonts.emplace(pixels, font);
     return font;
   }
@@ -229,35 +250,13 @@ std::vector<uint32_t> Painter::ReadPixels(int& width, int& height) const {
 }
 
 bool Painter::SavePng(const std::filesystem::path& file, std::string& error) const {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels = ReadPixels(width, height);
-  if (pixels.empty()) {
+  Pixels pixels;
+  pixels.argb = ReadPixels(pixels.width, pixels.height);
+  if (pixels.argb.empty()) {
     error = std::string("cannot read the picture back: ") + SDL_GetError();
     return false;
   }
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (!surface) {
-    error = std::string("cannot wrap the picture: ") + SDL_GetError();
-    return false;
-  }
-  std::filesystem::path temporary = file;
-  temporary += ".tmp";
-  const bool written = IMG_SavePNG(surface, temporary.string().c_str()) == 0;
-  SDL_FreeSurface(surface);
-  std::error_code ec;
-  if (!written) {
-    error = file.string() + ": cannot write the PNG file: " + IMG_GetError();
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) {
-    error = file.string() + ": cannot write the PNG file: " + ec.message();
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  return WritePngFile(file, pixels, error);
 }
 
 // ---------------------------------------------------------------- the window

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -50,12 +51,25 @@ void SyncFolder(const fs::path& folder) {
 
 }  // namespace
 
-std::optional<std::string> WriteFileAtomically(const fs::path& file, std::string_view bytes) {
+std::optional<std::string> WriteFileAtomically(const fs::path& file, std::string_view bytes, MissingFolder missing) {
   std::error_code error;
   const fs::path folder = file.parent_path();
-  if (!folder.empty()) {
+  if (!folder.empty() && missing == MissingFolder::Refuse) {
+    if (!fs::is_directory(folder, error)) return "cannot write " + file.string() + ": no folder " + folder.string();
+  } else if (!folder.empty()) {
     fs::create_directories(folder, error);
     if (error) return "cannot create folder " + folder.string() + ": " + error.message();
+  }
+  // The rename would replace a link itself, or a device node, or fail on a folder: none of them is
+  // a file of ours, so none is touched.
+  struct stat existing {};
+  if (::lstat(file.c_str(), &existing) == 0) {
+    if (S_ISLNK(existing.st_mode)) return file.string() + ": is a symbolic link; only a regular file is replaced";
+    if (S_ISDIR(existing.st_mode)) return file.string() + ": is a folder; only a regular file is replaced";
+    if (!S_ISREG(existing.st_mode))
+      return file.string() + ": is not a regular file (a device, FIFO or socket); only a regular file is replaced";
+  } else if (errno != ENOENT) {
+    return "cannot look at " + file.string() + ": " + ErrnoText(errno);
   }
 
   // mkstemp opens a name of its own making with O_CREAT | O_EXCL, so two saves (or a stale
@@ -81,6 +95,29 @@ std::optional<std::string> WriteFileAtomically(const fs::path& file, std::string
   }
   SyncFolder(folder);
   return std::nullopt;
+}
+
+int RemoveStaleTemporaries(const fs::path& file, std::chrono::seconds minimumAge) {
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  const std::string prefix = file.filename().string() + ".tmp.";
+  const auto oldest = fs::file_time_type::clock::now() - minimumAge;
+  int removed = 0;
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    // mkstemp fills the six places with letters and digits.
+    bool ours = true;
+    for (size_t i = prefix.size(); i < name.size(); ++i)
+      ours = ours && (std::isalnum(static_cast<unsigned char>(name[i])) != 0);
+    std::error_code ec;
+    if (!ours || it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+    const auto changed = it->last_write_time(ec);
+    if (ec || changed > oldest) continue;
+    if (fs::remove(it->path(), ec)) ++removed;
+  }
+  return removed;
 }
 
 // "<file>.corrupt" for n = 0, "<file>.corrupt.n" after it.

@@ -2,6 +2,7 @@
 // that cannot be used out of the way so that no save lands on top of it.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,9 +12,20 @@ namespace eng {
 
 // Writes `bytes` to a temporary file created exclusively (a fresh name, never an existing file) in
 // `file`'s folder, flushes it to the disk, renames it over `file` and syncs the folder. The folder
-// is created when missing. On failure `file` is left exactly as it was, the temporary file is
-// removed, and the reason (naming the path that failed) is returned; nothing is logged.
-std::optional<std::string> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+// is created when missing unless `folder` says it must exist (output files the user names). A `file` that exists and is not a regular file (a link, a folder, a
+// device, a FIFO) is refused untouched. On failure (a short write on a full disk, say) `file` is
+// left exactly as it was, the temporary file is removed, and the reason (naming the path that
+// failed) is returned; nothing is logged.
+enum class MissingFolder { Create, Refuse };
+std::optional<std::string> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                               MissingFolder folder = MissingFolder::Create);
+
+// Temporary files of WriteFileAtomically are named "<file>.tmp.XXXXXX". Removes those beside
+// `file` that a killed save left behind: regular files of exactly that pattern, last changed at
+// least `minimumAge` ago (so a save running now in another process keeps its own). Returns how
+// many were removed; a folder that cannot be listed removes nothing.
+int RemoveStaleTemporaries(const std::filesystem::path& file,
+                           std::chrono::seconds minimumAge = std::chrono::seconds(60));
 
 // Renames `file` (a file or a folder) to "<file>.corrupt", or to the first free one of
 // "<file>.corrupt.1", ".corrupt.2", ... Returns the new path, or nothing with `error` set.

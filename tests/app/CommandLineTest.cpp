@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{"EmptyDataFolder", {"--data", ""}, "--data: the folder name is empty"},
                       BadArgs{"PrefWithoutValue", {"--pref", "LastLevel"}, "expected KEY=INTEGER"},
                       BadArgs{"PrefPastInt", {"--pref", "Coin=2147483648"}, "expected KEY=INTEGER"},
-                      BadArgs{"PrefKeyIsAPath", {"--pref", "../x=1"}, "expected KEY=INTEGER"}),
+                      BadArgs{"PrefKeyIsAPath", {"--pref", "../x=1"}, "expected KEY=INTEGER"},
+                      BadArgs{"SaveDirEmpty", {"--save-dir", ""}, "--save-dir: the folder name is empty"},
+                      BadArgs{"SaveDirEmptyWithEquals", {"--save-dir="}, "--save-dir"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTest, FoldersThatCannotBeUsedAreUsageErrorsNotThrows) {

@@ -207,13 +207,14 @@ struct CorruptCase {
   std::string label;
   std::string bytes;  // empty: a folder stands where the file should be
   std::string reason;
+  std::set<std::string> bought;  // starting entries whose bought flag the bad file still gives
 };
 
 std::ostream& operator<<(std::ostream& out, const CorruptCase& c) { return out << c.label; }
 
 class ShopCorruptFileTest : public ShopManagerTest, public ::testing::WithParamInterface<CorruptCase> {};
 
-TEST_P(ShopCorruptFileTest, IsReportedOnceMovedAsideNeverOverwrittenAndTheShopRunsOnEmpty) {
+TEST_P(ShopCorruptFileTest, IsReportedOnceMovedAsideAndTheShopStartsAgainFromTheStartingList) {
   const CorruptCase& c = GetParam();
   WriteStartingList(kThree);
   if (c.bytes.empty()) {
@@ -224,30 +225,46 @@ TEST_P(ShopCorruptFileTest, IsReportedOnceMovedAsideNeverOverwrittenAndTheShopRu
   ShopManager& shop = StartShop();
   fs::path aside = SavedFile();
   aside += ".corrupt";
-  EXPECT_TRUE(shop.itemDB.list.empty());
-  EXPECT_THAT(log.Errors(), ElementsAre(SavedFile().string() + ": " + c.reason + "; moved aside to " + aside.string()));
+  ItemDatabase expected = kThree;
+  for (ItemEntry& e : expected.list) e.hasBought = c.bought.count(*e.itemName) > 0;
+  EXPECT_EQ(shop.itemDB, expected);
+  EXPECT_THAT(log.Errors(), ElementsAre(SavedFile().string() + ": " + c.reason + "; moved aside to " + aside.string() +
+                                        "; the shop starts again from the starting list, keeping the bought flags it "
+                                        "could read"));
+  // The recovered list is saved at once, so the next start reads it without an error.
+  EXPECT_EQ(ReadSaved(), expected);
 
-  shop.BuyItem("Sword");  // nothing to buy; nothing breaks
+  shop.BuyItem("Sword");
   shop.AddItem(ItemEntry{"Shield", 20});
   engine->Quit();
   engine.reset();
-  EXPECT_EQ(ReadSaved().list, (std::vector<ItemEntry>{{"Shield", 20}}));
+  expected.list[0].hasBought = true;
+  expected.list.push_back({"Shield", 20});
+  EXPECT_EQ(ReadSaved(), expected);
   if (c.bytes.empty()) EXPECT_TRUE(fs::is_directory(aside / "inside"));
   else EXPECT_EQ(ReadBytes(aside), c.bytes);
   EXPECT_EQ(log.Errors().size(), 1u);
 }
 
 const std::string kGoodFile = game::WriteItemFile(kThree);
+const std::string kEntries = "<ItemEntry><itemName>Axe</itemName><hasBought>true</hasBought></ItemEntry>"
+                             "<ItemEntry><itemName>Helmet</itemName><hasBought>true</hasBought></ItemEntry>"
+                             "<ItemEntry><itemName>Helmet</itemName><hasBought>true</hasBought></ItemEntry>";
 
 INSTANTIATE_TEST_SUITE_P(
     BadFiles, ShopCorruptFileTest,
     ::testing::Values(
         CorruptCase{"Truncated", kGoodFile.substr(0, kGoodFile.size() - 30),
-                    "not well-formed XML at line 19, column 1: Start-end tags mismatch"},
+                    "not well-formed XML at line 19, column 1: Start-end tags mismatch", {}},
         CorruptCase{"JunkPrice", "<ItemDatabase><ShopItems><ItemEntry><price>ten</price></ItemEntry></ShopItems></ItemDatabase>",
-                    "ShopItems/ItemEntry[1]/price: 'ten' is not a whole number"},
-        CorruptCase{"NotXml", "not xml at all", "not well-formed XML at line 1, column 15: No document element found"},
-        CorruptCase{"AFolderInItsPlace", "", "is not a regular file"}),
+                    "ShopItems/ItemEntry[1]/price: 'ten' is not a whole number", {}},
+        // Axe's flag is kept; Helmet's two entries do not say for sure which one was bought.
+        CorruptCase{"OneBadNameAmongBoughtEntries",
+                    "<ItemDatabase><ShopItems>" + kEntries +
+                        "<ItemEntry><itemName>&#1;</itemName></ItemEntry></ShopItems></ItemDatabase>",
+                    "ShopItems/ItemEntry[4]/itemName: holds the control character U+0001 at byte 0", {"Axe"}},
+        CorruptCase{"NotXml", "not xml at all", "not well-formed XML at line 1, column 15: No document element found", {}},
+        CorruptCase{"AFolderInItsPlace", "", "is not a regular file", {}}),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(ShopManagerTest, ASecondBadFileIsMovedAsideUnderTheNextFreeName) {
@@ -262,6 +279,32 @@ TEST_F(ShopManagerTest, ASecondBadFileIsMovedAsideUnderTheNextFreeName) {
   EXPECT_EQ(ReadBytes(second), "second");
 }
 
+TEST_F(ShopManagerTest, AnItemFilePastTheLimitIsRefusedNeverSavedOverAndTheShopShowsTheStartingList) {
+  WriteStartingList(kThree);
+  ItemDatabase many;
+  many.list.assign(12000, ItemEntry{"Sword", 1, true});
+  ASSERT_GT(game::WriteItemFile(many).size(), game::kMaxItemFileBytes);
+  WriteSaved(many);  // valid, just too large
+  const std::string before = ReadBytes(SavedFile());
+  ShopManager& shop = StartShop();
+  EXPECT_EQ(shop.itemDB, kThree);
+  EXPECT_THAT(log.Errors(), ElementsAre(SavedFile().string() + ": cannot be read (is larger than the limit of 1048576 "
+                                                               "bytes), so the shop shows the starting list and will not save"));
+  shop.BuyItem("Axe");
+  engine->Quit();
+  engine.reset();
+  EXPECT_EQ(ReadBytes(SavedFile()), before);
+}
+
+TEST_F(ShopManagerTest, StaleTemporariesOfKilledSavesAreRemovedAtStartUp) {
+  WriteSaved(kThree);
+  const fs::path stale = XmlFolder() / "item_data.xml.tmp.Kx7Q2m";
+  save.Write(fs::relative(stale, save.Dir()).string(), "<ItemDa");
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  StartShop();
+  EXPECT_EQ(NamesIn(XmlFolder()), std::set<std::string>{"item_data.xml"});
+}
+
 TEST_F(ShopManagerTest, AFailedSaveLogsLeavesTheFileAsItWasAndKeepsTheChangeInMemory) {
   WriteSaved(kThree);
   ShopManager& shop = StartShop();
@@ -273,7 +316,8 @@ TEST_F(ShopManagerTest, AFailedSaveLogsLeavesTheFileAsItWasAndKeepsTheChangeInMe
   EXPECT_TRUE(fs::is_directory(SavedFile() / "inside"));
   EXPECT_EQ(NamesIn(XmlFolder()), std::set<std::string>{"item_data.xml"});
   ASSERT_EQ(log.Errors().size(), 1u);
-  EXPECT_THAT(log.Errors()[0], HasSubstr(SavedFile().string() + ": could not save: cannot replace"));
+  EXPECT_THAT(log.Errors()[0], HasSubstr(SavedFile().string() + ": could not save: "));
+  EXPECT_THAT(log.Errors()[0], HasSubstr("is a folder; only a regular file is replaced"));
 
   // Once the way is clear, the change that was kept reaches the file.
   fs::remove_all(SavedFile());

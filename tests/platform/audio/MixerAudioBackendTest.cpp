@@ -1,16 +1,19 @@
 // The mixer output on SDL's dummy driver: voices play, loop, take their volume and stop; a voice
 // whose channel has moved on reads as stopped; more voices than the first channels still play;
-// clip files that are missing, not sounds or outside the data folder are one error line each and
-// play nothing; audio sources play through it.
+// clip files that are missing, not sounds, FIFOs, folders or outside the data folder (links too)
+// are one error line each saying which, and play nothing; audio sources play through it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/MixerAudioBackend.h"
+#include "platform/audio/SoundFile.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -91,11 +94,17 @@ TEST_F(MixerAudioBackendTest, AStoppedVoiceStaysStoppedWhenItsChannelPlaysAgainA
 
 TEST_F(MixerAudioBackendTest, AClipThatCannotLoadIsOneErrorLineNamingItsFileAndPlaysNothing) {
   data.Write("sounds/noise.wav", "this is not a sound file");
+  ASSERT_EQ(::mkfifo((data.Dir() / "sounds/fifo.wav").c_str(), 0600), 0);
+  std::filesystem::create_directories(data.Dir() / "sounds/folder.wav");
+  std::filesystem::create_symlink(std::filesystem::absolute(__FILE__), data.Dir() / "sounds/linked.wav");
   struct Case {
     const char* file;
     const char* why;
   };
-  for (const Case& c : {Case{"sounds/missing.wav", "cannot load"}, Case{"sounds/noise.wav", "cannot load"},
+  for (const Case& c : {Case{"sounds/missing.wav", "(no such file)"}, Case{"sounds/noise.wav", "cannot load"},
+                        Case{"sounds/fifo.wav", "(is not a regular file (a FIFO"},
+                        Case{"sounds/folder.wav", "(is a folder, not a file)"},
+                        Case{"sounds/linked.wav", "leads outside the folder"},
                         Case{"../outside.wav", "inside the data folder"}, Case{"/etc/passwd", "inside the data folder"},
                         Case{"", "inside the data folder"}}) {
     SCOPED_TRACE(c.file);
@@ -111,6 +120,26 @@ TEST_F(MixerAudioBackendTest, AClipThatCannotLoadIsOneErrorLineNamingItsFileAndP
     }
   }
   EXPECT_NE(mixer->Play(Long(), 1, false), 0u);  // the good clip still plays
+}
+
+TEST_F(MixerAudioBackendTest, BytesNoDecoderKnowsAreRefusedAndLeaveNothingBehind) {
+  // "RRIFI" once leaked the mixer's reader (seen by the sanitizer build's leak check).
+  for (const std::string& bytes : {std::string("RRIFI"), std::string(), Wav(0.01).substr(0, 30)}) {
+    std::string error;
+    EXPECT_EQ(eng::DecodeSound(bytes, error), nullptr);
+    EXPECT_FALSE(error.empty());
+  }
+  // A 60-byte file whose data chunk declares 4 GB: refused before the decoder sets the memory aside.
+  std::string error;
+  std::string claims = Wav(0.01).substr(0, 60);
+  claims.replace(40, 4, "\xff\xff\xff\x7f");
+  EXPECT_EQ(eng::DecodeSound(claims, error), nullptr);
+  EXPECT_NE(error.find("'data' chunk declares 2147483647 bytes, more than the 16 left"), std::string::npos) << error;
+  EXPECT_EQ(eng::DecodeSound(claims.substr(8), error), nullptr);  // the WAV reader also takes it from "WAVE" on
+  EXPECT_NE(error.find("'data' chunk declares"), std::string::npos) << error;
+  Mix_Chunk* chunk = eng::DecodeSound(Wav(0.01), error);
+  EXPECT_NE(chunk, nullptr) << error;
+  eng::FreeSound(chunk);
 }
 
 TEST_F(MixerAudioBackendTest, OnlyOneOutputIsOpenAtATime) {

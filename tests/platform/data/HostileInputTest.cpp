@@ -78,6 +78,33 @@ const std::vector<HostileCase> kHostileCases = {
        fs::create_directories(d.Dir() / "scenes");
        fs::create_symlink("/dev/zero", d.Dir() / "scenes/Bad.json");
      },
+     {kBad + "leads outside the folder {data} (to /dev/zero)"}},
+    {"SceneFileLinksToAFileOutsideTheDataFolder",
+     [](auto& d) {
+       fs::create_directories(d.Dir() / "scenes");
+       fs::create_symlink(fs::absolute(__FILE__), d.Dir() / "scenes/Bad.json");
+     },
+     {kBad + "leads outside the folder {data}"}},
+    {"AFolderOnTheWayLinksOutsideTheDataFolder",
+     [](auto& d) {
+       fs::create_directories(d.Dir() / "scenes");
+       fs::create_directory_symlink(fs::absolute(__FILE__).parent_path(), d.Dir() / "linked");
+       fs::create_symlink("../linked/" + fs::path(__FILE__).filename().string(), d.Dir() / "scenes/Bad.json");
+     },
+     {kBad + "leads outside the folder {data}"}},
+    {"AssetFileLinksOutsideTheDataFolder",
+     [](auto& d) {
+       Scene(d, ProbeScene(R"("asset": "Potion")"));
+       fs::create_directories(d.Dir() / "assets");
+       fs::create_symlink(fs::absolute(__FILE__), d.Dir() / "assets/Potion.json");
+     },
+     {kBad + "/Root: Probe.asset: {data}/assets/Potion.json: leads outside the folder {data}"}},
+    {"SceneFileLinksToAFifoInsideTheDataFolder",
+     [](auto& d) {
+       fs::create_directories(d.Dir() / "scenes");
+       ASSERT_EQ(::mkfifo((d.Dir() / "fifo").c_str(), 0600), 0);
+       fs::create_symlink("../fifo", d.Dir() / "scenes/Bad.json");
+     },
      {kBad + "is not a regular file"}},
     {"SceneFilePastTheSizeLimit",
      [](auto& d) {

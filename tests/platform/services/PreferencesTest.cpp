@@ -212,14 +212,56 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 3, column"},
         CorruptCase{"Truncated", R"({"Coin": 3, "Last)", "syntax error"},
         CorruptCase{"Empty", "", "the file is empty"},
-        CorruptCase{"NotUtf8", "{\"Coin\xff\": 3}", "UTF-8"},
         CorruptCase{"Array", "[3, 2]", "expected a JSON object, found array"},
         CorruptCase{"BareNumber", "3", "expected a JSON object, found number"},
-        CorruptCase{"NumberPastADouble", R"({"Coin": 3, "LastLevel": 1e400})", "number overflow"},
         CorruptCase{"NegativeNumberPastADouble", R"({"Coin": -1e400})", "number overflow"},
-        CorruptCase{"KeyNamedTwice", R"({"Coin": 3, "Coin": 4})", "the key 'Coin' appears twice"},
         CorruptCase{"NestedPastTheLimit", "{\"Coin\": " + std::string(5000, '[') + std::string(5000, ']') + "}",
-                    "nest deeper than"}),
+                    "nest deeper than"},
+        CorruptCase{"OneGoodKeyThenASyntaxError", R"({"Coin": 3, "LastLevel" 2})", "syntax error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file refused whole for a fault of one key keeps every other key: progress is not reset.
+struct OneBadKeyCase {
+  const char* name;
+  std::string bytes;    // always holds "Coin": 3 and "LastLevel": 2 besides the bad key
+  std::string problem;  // part of the error line
+
+  friend void PrintTo(const OneBadKeyCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class OneBadKeyTest : public PreferencesTest, public ::testing::WithParamInterface<OneBadKeyCase> {};
+
+TEST_P(OneBadKeyTest, MovesTheFileAsideAndKeepsAndSavesEveryOtherKey) {
+  const OneBadKeyCase& bad = GetParam();
+  const fs::path file = folder_ / "prefs.json";
+  WriteBytes(file, bad.bytes);
+  LogCapture capture;
+
+  PreferenceStore store(file);
+  EXPECT_THAT(capture.Errors(), ElementsAre(AllOf(HasSubstr(file.string()), HasSubstr(bad.problem),
+                                                  HasSubstr("kept its 2 readable keys"),
+                                                  HasSubstr("moved aside to " + file.string() + ".corrupt"))));
+  EXPECT_EQ(store.GetInt("Coin"), 3);
+  EXPECT_EQ(store.GetInt("LastLevel"), 2);
+  EXPECT_EQ(ReadBytes(WithSuffix(file, ".corrupt")), bad.bytes);
+  EXPECT_EQ(ReadBytes(file), "{\n  \"Coin\": 3,\n  \"LastLevel\": 2\n}\n");
+  capture.Clear();
+  PreferenceStore reread(file);
+  EXPECT_EQ(reread.GetInt("LastLevel"), 2);
+  EXPECT_THAT(capture.Errors(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreferencesTest, OneBadKeyTest,
+    ::testing::Values(
+        OneBadKeyCase{"KeyNotUtf8", "{\"Coin\": 3, \"Bad\xff\xfe\": 7, \"LastLevel\": 2}", "key 'Bad\\xef\\xbf\\xbd"},
+        OneBadKeyCase{"KeyNamedTwice", R"({"Coin": 3, "Sound": 1, "LastLevel": 2, "Sound": 0})",
+                      "the key 'Sound' appears twice"},
+        OneBadKeyCase{"NumberPastADouble", R"({"Coin": 3, "Big": 1e400, "LastLevel": 2, "Small": -1e400})",
+                      "number overflow"},
+        OneBadKeyCase{"ValueNestedPastTheLimit",
+                      "{\"Coin\": 3, \"Deep\": " + std::string(5000, '[') + std::string(5000, ']') + ", \"LastLevel\": 2}",
+                      "nest deeper than"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadValueCase {
@@ -282,6 +324,39 @@ TEST_F(PreferencesTest, AStaleTemporaryLinkIsNeverFollowed) {
   EXPECT_EQ(ReadBytes(victim), "keep me");
   EXPECT_EQ(ReadBytes(file), "{\n  \"Coin\": 5\n}\n");
   EXPECT_TRUE(fs::is_symlink(WithSuffix(file, ".tmp")));
+}
+
+TEST_F(PreferencesTest, OpeningAStoreRemovesStaleTemporariesOfKilledSaves) {
+  const fs::path file = folder_ / "prefs.json";
+  WriteBytes(file, "{\"Coin\": 4}");
+  for (const char* name : {"prefs.json.tmp.a1B2c3", "prefs.json.tmp.ZZZZZZ"}) {
+    WriteBytes(folder_ / name, "{\"Co");
+    fs::last_write_time(folder_ / name, fs::file_time_type::clock::now() - std::chrono::hours(3));
+  }
+  LogCapture capture;
+  PreferenceStore store(file);
+  EXPECT_EQ(store.GetInt("Coin"), 4);
+  EXPECT_THAT(NamesIn(folder_), ElementsAre("prefs.json"));
+  EXPECT_THAT(capture.Errors(), IsEmpty());
+}
+
+TEST_F(PreferencesTest, ValuesSetTogetherAreStoredInOneWrite) {
+  // A folder that cannot be written shows every save as one error line.
+  const fs::path file = folder_ / "blocker" / "prefs.json";
+  WriteBytes(folder_ / "blocker", "not a folder");
+  std::vector<std::pair<std::string, int>> pairs;
+  for (int i = 0; i < 3000; ++i) pairs.emplace_back("Key" + std::to_string(i % 2000), i);
+  LogCapture capture;
+  PreferenceStore store(file);
+  store.SetInts(pairs);
+  EXPECT_THAT(capture.Errors(), SizeIs(1));
+  EXPECT_EQ(store.GetInt("Key5"), 2005);  // a later pair of the same key wins
+  EXPECT_EQ(store.GetInt("Key1999"), 1999);
+
+  fs::remove(folder_ / "blocker");
+  PreferenceStore saved(folder_ / "prefs.json");
+  saved.SetInts(pairs);
+  EXPECT_EQ(PreferenceStore(folder_ / "prefs.json").GetInt("Key5"), 2005);
 }
 
 TEST_F(PreferencesTest, ConcurrentSaversNeverFailAndTheLastOneWins) {
