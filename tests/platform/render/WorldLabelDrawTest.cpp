@@ -74,7 +74,7 @@ TEST_F(WorldLabelDrawTest, ALabelIsCentredOnItsScreenPointWithASizeThatShrinksWi
     EXPECT_EQ(item.align, 0);
     EXPECT_TRUE(eng::ApproxEqual(Center(item), c.center, 0.01f)) << c.position << " drawn at " << Center(item);
     EXPECT_NEAR(item.fontPixels, c.pixels, 0.01f) << c.position;
-    EXPECT_GE(item.shadowPixels, 1) << "a dark copy keeps it readable over a pale ground";
+    EXPECT_GE(item.outlinePixels, 1) << "an outline keeps it readable over a pale ground";
     EXPECT_TRUE(list.canvas.empty());
     label.GetEntity().SetActiveSelf(false);
   }
@@ -99,6 +99,9 @@ TEST_F(WorldLabelDrawTest, NearerLabelsAreDrawnOverFartherOnes) {
   EXPECT_EQ(list.worldLabels[0].text, "far");
   EXPECT_EQ(list.worldLabels[1].text, "middle");
   EXPECT_EQ(list.worldLabels[2].text, "near");
+  EXPECT_LT(list.worldLabels[2].depth, list.worldLabels[1].depth) << "tested against the scene at its own depth";
+  EXPECT_LT(list.worldLabels[1].depth, list.worldLabels[0].depth);
+  EXPECT_GT(list.worldLabels[2].depth, -1);
 }
 
 TEST_F(WorldLabelDrawTest, LabelsThatCannotBeSeenAreLeftOut) {
@@ -154,7 +157,7 @@ TEST_F(WorldLabelDrawTest, ALabelOnACanvasStaysACanvasItem) {
   EXPECT_EQ(list.canvas[0].text, "开始");
   EXPECT_TRUE(eng::ApproxEqual(list.canvas[0].min, canvasOnly.canvas[0].min));
   EXPECT_FLOAT_EQ(list.canvas[0].fontPixels, canvasOnly.canvas[0].fontPixels);
-  EXPECT_EQ(list.canvas[0].shadowPixels, 0) << "canvas labels have no shadow";
+  EXPECT_EQ(list.canvas[0].outlinePixels, 0) << "canvas labels have no outline";
 }
 
 }  // namespace
