@@ -26,7 +26,7 @@ namespace {
 
 // Where the light comes from: above, a little from the left and from behind the camera.
 const Vec3 kToLight = Vec3{-0.35f, 1.0f, -0.55f}.Normalized();
-constexpr int kShadowMapSize = 2048;
+constexpr int kShadowMapSize = 1024;
 constexpr float kShadowHalfExtent = 24;  // world units the shadow map covers on either side of its centre
 constexpr float kShadowDepthRange = 80;  // world units along the light
 constexpr float kShadowCentreAhead = 16; // the map centres this far ahead of the camera, on the ground
@@ -79,13 +79,7 @@ out vec4 oColor;
 float Lit() {
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-  float sum = 0.0;
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.75, -0.75) * texel, p.z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.75, -0.75) * texel, p.z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.75, 0.75) * texel, p.z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.75, 0.75) * texel, p.z));
-  return sum * 0.25;
+  return texture(uShadowMap, p);  // the comparison is filtered over the 2x2 nearest texels
 }
 void main() {
   vec3 n = normalize(vNormal);
@@ -118,27 +112,26 @@ void main() {}
 )";
 
 const char* kSkyVertex = R"(#version 300 es
-out vec2 vClip;
+uniform mat4 uClipToWorld;
+out vec3 vDirection;
 void main() {
   vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vClip = corner;
-  gl_Position = vec4(corner, 1.0, 1.0);
+  vec4 near = uClipToWorld * vec4(corner, -1.0, 1.0);
+  vec4 far = uClipToWorld * vec4(corner, 1.0, 1.0);
+  vDirection = far.xyz / far.w - near.xyz / near.w;
+  gl_Position = vec4(corner, 1.0, 1.0);  // on the far plane: only where nothing else was drawn
 }
 )";
 
 const char* kSkyFragment = R"(#version 300 es
 precision highp float;
-in vec2 vClip;
-uniform mat4 uClipToWorld;
+in vec3 vDirection;
 uniform vec3 uHorizon;
 uniform vec3 uZenith;
 uniform vec3 uBelow;
 out vec4 oColor;
 void main() {
-  vec4 near = uClipToWorld * vec4(vClip, -1.0, 1.0);
-  vec4 far = uClipToWorld * vec4(vClip, 1.0, 1.0);
-  vec3 direction = normalize(far.xyz / far.w - near.xyz / near.w);
-  float up = direction.y;
+  float up = normalize(vDirection).y;
   vec3 colour = up >= 0.0 ? mix(uHorizon, uZenith, smoothstep(0.0, 0.55, up)) : mix(uHorizon, uBelow, smoothstep(0.0, 0.3, -up));
   oColor = vec4(colour, 1.0);
 }
@@ -289,24 +282,35 @@ bool Renderer::Impl::Init(std::string& error) {
   flatProgram = spriteProgram ? Link(kFlatVertex, kFlatFragment, error) : 0;
   if (!flatProgram) return false;
 
-  // The primitive meshes: position and normal per corner.
+  // The primitive meshes: corners shared between triangles (position and normal), drawn by index,
+  // so each corner is shaded once per instance.
   glGenBuffers(1, &instanceBuffer);
   for (int m = 0; m < kPrimitiveCount; ++m) {
     const auto mesh = static_cast<Primitive>(m);
     std::vector<float> data;
+    std::vector<uint16_t> indices;
+    std::map<std::array<int, 6>, uint16_t> seen;
     for (const MeshTriangle& t : PrimitiveMesh(mesh)) {
       const Vec3 face = Cross(t.b - t.a, t.c - t.a).Normalized();
       for (Vec3 p : {t.a, t.b, t.c}) {
         const Vec3 n = SmoothNormal(mesh, p, face);
-        data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        auto q = [](float v) { return static_cast<int>(std::lround(v * 4096)); };
+        const std::array<int, 6> key{q(p.x), q(p.y), q(p.z), q(n.x), q(n.y), q(n.z)};
+        auto [it, added] = seen.emplace(key, static_cast<uint16_t>(data.size() / 6));
+        if (added) data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        indices.push_back(it->second);
       }
     }
-    meshVertexCount[m] = static_cast<GLsizei>(data.size() / 6);
+    meshIndexCount[m] = static_cast<GLsizei>(indices.size());
     glGenVertexArrays(1, &meshVao[m]);
     glBindVertexArray(meshVao[m]);
     glGenBuffers(1, &meshBuffer[m]);
     glBindBuffer(GL_ARRAY_BUFFER, meshBuffer[m]);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &meshIndices[m]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIndices[m]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
+                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
@@ -403,6 +407,7 @@ void Renderer::Impl::Release() {
   for (int m = 0; m < kPrimitiveCount; ++m) {
     glDeleteVertexArrays(1, &meshVao[m]);
     glDeleteBuffers(1, &meshBuffer[m]);
+    glDeleteBuffers(1, &meshIndices[m]);
   }
   const GLuint buffers[] = {instanceBuffer, spriteCorners, spriteBuffer, flatBuffer};
   glDeleteBuffers(4, buffers);
@@ -460,13 +465,22 @@ void Renderer::Impl::BindInstances(GLintptr firstInstance) {
 }
 
 void Renderer::Impl::DrawMeshes(const DrawList& list, bool depthOnly) {
-  // Opaque batches first in the instance buffer, then the see-through instances.
+  // The instance buffer holds the opaque batches in list order, then the see-through instances.
+  // Batches are drawn highest drawOrder first, so the track and the ground (low drawOrder, pushed
+  // back by a depth offset) come last and most of their hidden pixels fail the depth test early.
+  batchStarts.clear();
   GLintptr first = 0;
   for (const MeshBatch& batch : list.opaque) {
-    if (batch.instances.empty()) continue;
+    batchStarts.push_back(first);
+    first += static_cast<GLintptr>(batch.instances.size());
+  }
+  for (size_t i = list.opaque.size(); i-- > 0;) {
+    const MeshBatch& batch = list.opaque[i];
+    // The ground and the track (below drawOrder 0) receive shadows but cast none worth the fill.
+    if (batch.instances.empty() || (depthOnly && batch.drawOrder < 0)) continue;
     const auto m = static_cast<size_t>(batch.mesh);
     glBindVertexArray(meshVao[m]);
-    BindInstances(first);
+    BindInstances(batchStarts[i]);
     glFrontFace(batch.mirrored ? GL_CCW : GL_CW);
     if (!depthOnly) {
       if (batch.drawOrder != 0) {
@@ -476,8 +490,7 @@ void Renderer::Impl::DrawMeshes(const DrawList& list, bool depthOnly) {
         glDisable(GL_POLYGON_OFFSET_FILL);
       }
     }
-    glDrawArraysInstanced(GL_TRIANGLES, 0, meshVertexCount[m], static_cast<GLsizei>(batch.instances.size()));
-    first += static_cast<GLintptr>(batch.instances.size());
+    glDrawElementsInstanced(GL_TRIANGLES, meshIndexCount[m], GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(batch.instances.size()));
   }
   if (!depthOnly) glDisable(GL_POLYGON_OFFSET_FILL);
 }
@@ -496,7 +509,7 @@ void Renderer::Impl::DrawTranslucent(const DrawList& list) {
     glBindVertexArray(meshVao[m]);
     BindInstances(first + static_cast<GLintptr>(i));
     glFrontFace(t.mirrored ? GL_CCW : GL_CW);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, meshVertexCount[m], static_cast<GLsizei>(j - i));
+    glDrawElementsInstanced(GL_TRIANGLES, meshIndexCount[m], GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(j - i));
     i = j;
   }
 }
@@ -673,22 +686,6 @@ void Renderer::Impl::Draw(const DrawList& list, GLuint target, int width, int he
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   if (view.visible) {
-    Mat4 clipToWorld;
-    if (view.worldToClip.TryInverse(clipToWorld)) {
-      glDisable(GL_DEPTH_TEST);
-      glDisable(GL_CULL_FACE);
-      glDepthMask(GL_FALSE);
-      glUseProgram(skyProgram);
-      glUniformMatrix4fv(glGetUniformLocation(skyProgram, "uClipToWorld"), 1, GL_FALSE, clipToWorld.m.data());
-      glUniform3f(glGetUniformLocation(skyProgram, "uHorizon"), h.r, h.g, h.b);
-      glUniform3f(glGetUniformLocation(skyProgram, "uZenith"), h.r * 0.45f, h.g * 0.68f, std::min(1.0f, h.b * 1.02f));
-      glUniform3f(glGetUniformLocation(skyProgram, "uBelow"), h.r * 0.85f, h.g * 0.85f, h.b * 0.85f);
-      glBindVertexArray(skyVao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      glDepthMask(GL_TRUE);
-      glEnable(GL_CULL_FACE);
-    }
-
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glUseProgram(meshProgram);
@@ -704,6 +701,21 @@ void Renderer::Impl::Draw(const DrawList& list, GLuint target, int width, int he
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     glActiveTexture(GL_TEXTURE0);
     DrawMeshes(list, false);
+
+    // The sky behind everything, shaded only where nothing opaque was drawn.
+    Mat4 clipToWorld;
+    if (view.worldToClip.TryInverse(clipToWorld)) {
+      glDisable(GL_CULL_FACE);
+      glDepthMask(GL_FALSE);
+      glUseProgram(skyProgram);
+      glUniformMatrix4fv(glGetUniformLocation(skyProgram, "uClipToWorld"), 1, GL_FALSE, clipToWorld.m.data());
+      glUniform3f(glGetUniformLocation(skyProgram, "uHorizon"), h.r, h.g, h.b);
+      glUniform3f(glGetUniformLocation(skyProgram, "uZenith"), h.r * 0.45f, h.g * 0.68f, std::min(1.0f, h.b * 1.02f));
+      glUniform3f(glGetUniformLocation(skyProgram, "uBelow"), h.r * 0.85f, h.g * 0.85f, h.b * 0.85f);
+      glBindVertexArray(skyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glEnable(GL_CULL_FACE);
+    }
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

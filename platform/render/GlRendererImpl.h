@@ -59,8 +59,8 @@ struct Renderer::Impl {
   uint64_t frame = 0;
 
   GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0, spriteProgram = 0, flatProgram = 0;
-  std::array<GLuint, kPrimitiveCount> meshVao{}, meshBuffer{};
-  std::array<GLsizei, kPrimitiveCount> meshVertexCount{};
+  std::array<GLuint, kPrimitiveCount> meshVao{}, meshBuffer{}, meshIndices{};
+  std::array<GLsizei, kPrimitiveCount> meshIndexCount{};
   GLuint instanceBuffer = 0;
   GLsizeiptr instanceCapacity = 0;
   GLuint spriteVao = 0, spriteCorners = 0, spriteBuffer = 0, flatVao = 0, flatBuffer = 0, skyVao = 0;
@@ -69,6 +69,7 @@ struct Renderer::Impl {
   std::map<std::string, GLuint, std::less<>> images;  // 0: could not be read (reported)
 
   std::vector<float> instanceData, spriteData;
+  std::vector<GLintptr> batchStarts;
   std::vector<FlatVertex> flat;
   GLuint flatImage = 0;
   std::vector<GlyphAtlas::Quad> quads;

@@ -88,10 +88,15 @@ void BuildSceneDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
       BatchFor(out.opaque, r->drawOrder, r->mesh, mirrored).instances.push_back(instance);
     }
   }
-  std::stable_sort(out.translucent.begin(), out.translucent.end(), [](const TranslucentInstance& a, const TranslucentInstance& b) {
+  // Few see-through things, nearly in order from the last frame: an insertion sort, stable and
+  // without the buffer std::stable_sort would allocate.
+  auto before = [](const TranslucentInstance& a, const TranslucentInstance& b) {
     if (a.drawOrder != b.drawOrder) return a.drawOrder < b.drawOrder;
     return a.depth > b.depth;
-  });
+  };
+  for (size_t i = 1; i < out.translucent.size(); ++i)
+    for (size_t j = i; j > 0 && before(out.translucent[j], out.translucent[j - 1]); --j)
+      std::swap(out.translucent[j], out.translucent[j - 1]);
 
   for (const ParticleEffect* p : engine.Live<ParticleEffect>()) {
     if (!p->IsPlaying()) continue;
