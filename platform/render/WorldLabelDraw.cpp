@@ -19,6 +19,11 @@ constexpr float kWorldLabelOutline = 0.07f;
 constexpr float kWorldLabelLift = 0.35f;
 }  // namespace
 
+// Labels farther than this along the view (world units) are left out, and they fade in over the
+// last kWorldLabelFade units: only the next rows of the track are labelled, not the horizon.
+constexpr float kWorldLabelFarthest = 42;
+constexpr float kWorldLabelFade = 10;
+
 void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
   const Camera* camera = Camera::Main(engine);
   if (!camera || screenSize.x <= 0 || screenSize.y <= 0) return;
@@ -36,6 +41,7 @@ void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
     if (entity.FindInAncestors<Canvas>()) continue;  // drawn with its canvas
     const std::optional<Vec3> at = camera->WorldToScreen(entity.GetTransform().Position(), screenSize);
     if (!at || at->z < camera->nearClip || at->z > camera->farClip) continue;
+    if (!camera->orthographic && at->z >= kWorldLabelFarthest) continue;
     if (at->x < 0 || at->x > screenSize.x || at->y < 0 || at->y > screenSize.y) continue;
     const float perUnit = camera->orthographic ? pixelsPerUnit : pixelsPerUnit / at->z;
     CanvasItem text;
@@ -47,6 +53,7 @@ void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
     text.size = {screenSize.x, text.fontPixels};
     text.min = {at->x - text.size.x / 2, at->y - text.size.y / 2};
     text.color = label->color;
+    if (!camera->orthographic) text.color.a *= std::clamp((kWorldLabelFarthest - at->z) / kWorldLabelFade, 0.0f, 1.0f);
     text.text = label->text;
     text.align = 0;
     text.outlinePixels = std::max(1.0f, text.fontPixels * kWorldLabelOutline);

@@ -111,6 +111,7 @@ TEST_F(WorldLabelDrawTest, LabelsThatCannotBeSeenAreLeftOut) {
       {0, 0, 0},      // in the camera's plane
       {0, 0, 0.1f},   // nearer than the near plane
       {0, 0, 150},    // beyond the far plane
+      {0, 0, 60},     // past the next rows of the track (42 units)
       {30, 0, 10},    // off the right of the screen
       {0, -30, 10},   // below the screen
   };
@@ -125,6 +126,15 @@ TEST_F(WorldLabelDrawTest, LabelsThatCannotBeSeenAreLeftOut) {
   eng::Label& disabled = AddLabel("off", {0, 0, 10});
   disabled.SetEnabled(false);
   EXPECT_TRUE(Draw().worldLabels.empty()) << "a disabled label";
+}
+
+TEST_F(WorldLabelDrawTest, LabelsFadeInOverTheLastTenUnitsOfTheirReach) {
+  AddLabel("near", {0, 0, 20});
+  AddLabel("edge", {0, 0, 37});
+  const eng::DrawList list = Draw();
+  ASSERT_EQ(list.worldLabels.size(), 2u);
+  EXPECT_NEAR(list.worldLabels[0].color.a, 0.5f, 0.01f) << list.worldLabels[0].text;
+  EXPECT_EQ(list.worldLabels[1].color.a, 1);
 }
 
 TEST_F(WorldLabelDrawTest, WithoutAMainCameraNoWorldLabelIsDrawn) {
