@@ -267,7 +267,7 @@ Mat4 LookAlong(Vec3 eye, Vec3 forward, Vec3 upHint) {
   return Mat4::Rotation(rotation.Inverse()) * Mat4::Translation(-eye);
 }
 
-// The whole pixel size / place snapped to the shadow map's texels, so the shadows do not crawl.
+// v rounded down to a whole number of steps (the shadow map's texels, so shadows do not crawl).
 float Snap(float v, float step) { return std::floor(v / step) * step; }
 
 }  // namespace
