@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "app/Autoplay.h"
@@ -12,6 +13,7 @@
 #include "app/Trace.h"
 #include "game/GameTypes.h"
 #include "platform/core/Engine.h"
+#include "platform/render/Renderer.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Canvas.h"
 
@@ -61,6 +63,7 @@ int RunHeadless(const HeadlessOptions& options) {
   const long agreeFrame = std::lround(0.5 / kFrameTime);
   std::optional<eng::Vec2> agreeAt;
   bool failed = false;  // a picture that was asked for could not be written (or a snapshot, below)
+  std::unique_ptr<eng::Renderer> renderer;  // made for the first picture, kept for the others
   for (long frame = 1; frame <= frames; ++frame) {
     if (options.agree && frame == agreeFrame) {
       agreeAt = FindControl(engine, "OnClickAgree");
@@ -73,7 +76,7 @@ int RunHeadless(const HeadlessOptions& options) {
     if (autoplay) autoplay->Run();
     for (const ScreenshotRequest& shot : options.screenshots) {
       std::string error;
-      if (ScreenshotFrame(shot.time, kFrameTime) == frame && !SaveScreenshot(engine, shot.file, error)) {
+      if (ScreenshotFrame(shot.time, kFrameTime) == frame && !SaveScreenshot(engine, renderer, shot.file, error)) {
         eng::Log::Error("--screenshot: " + error);
         failed = true;
       }

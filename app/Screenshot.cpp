@@ -1,4 +1,4 @@
-// Parsing `--screenshot` and taking the picture through the offscreen painter.
+// Parsing `--screenshot`, taking the picture through the offscreen renderer, and writing it.
 #include "app/Screenshot.h"
 
 #include <algorithm>
@@ -9,7 +9,8 @@
 #include "platform/core/Engine.h"
 #include "platform/data/FieldCodec.h"
 #include "platform/render/DrawList.h"
-#include "platform/render/Painter.h"
+#include "platform/render/PictureFile.h"
+#include "platform/render/Renderer.h"
 
 namespace app {
 
@@ -40,16 +41,29 @@ long ScreenshotFrame(double time, float frameTime) {
   return std::max(1L, static_cast<long>(std::ceil(time / frameTime - 1e-6)));
 }
 
-bool SaveScreenshot(eng::Engine& engine, const std::filesystem::path& file, std::string& error) {
+std::vector<uint32_t> DrawScreenshot(eng::Engine& engine, std::unique_ptr<eng::Renderer>& renderer, int& width, int& height,
+                                     std::string& error) {
   const eng::Vec2 size = engine.ScreenSize();
-  eng::PaintAssets assets;
-  assets.imageDir = engine.DataDir() / "images";
-  auto painter = eng::Painter::Offscreen(static_cast<int>(size.x), static_cast<int>(size.y), assets, error);
-  if (!painter) return false;
+  width = static_cast<int>(size.x), height = static_cast<int>(size.y);
+  if (renderer && (renderer->Width() != width || renderer->Height() != height)) renderer.reset();
+  if (!renderer) {
+    eng::RenderAssets assets;
+    assets.imageDir = engine.DataDir() / "images";
+    renderer = eng::Renderer::Offscreen(width, height, assets, error);
+    if (!renderer) return {};
+  }
   eng::DrawList list;
   eng::BuildFrame(engine, size, list);
-  painter->Draw(list);
-  return painter->SavePng(file, error);
+  renderer->Draw(list);
+  return renderer->ReadPixels(width, height);
+}
+
+bool SaveScreenshot(eng::Engine& engine, std::unique_ptr<eng::Renderer>& renderer, const std::filesystem::path& file,
+                    std::string& error) {
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels = DrawScreenshot(engine, renderer, width, height, error);
+  if (pixels.empty()) return false;
+  return eng::WritePngFile(file, eng::Pixels{width, height, pixels}, error);
 }
 
 }  // namespace app

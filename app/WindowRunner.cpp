@@ -62,7 +62,7 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
   if (options.trace && options.traceContacts) trace.AttachContacts();
   engine.Prefs().SetInts(options.prefs);
 
-  eng::PaintAssets assets;
+  eng::RenderAssets assets;
   assets.imageDir = options.dataDir / "images";
   std::string error;
   std::unique_ptr<eng::Window> window = eng::Window::Open("crowdrun", kWindowSize, assets, error);
@@ -71,6 +71,8 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
     return 1;
   }
   engine.SetScreenSize(window->Size());
+  eng::Log::Info("drawing through " + window->GetRenderer().Description() + ", " +
+                 std::to_string(window->GetRenderer().Samples()) + " samples per pixel");
   // Sound through the mixer; with no output at all the game runs on, silent, on simulated voices.
   if (auto mixer = eng::MixerAudioBackend::Open(options.dataDir, error)) {
     eng::Log::Info("audio: playing through the " + mixer->DriverName() + " driver");

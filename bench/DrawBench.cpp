@@ -1,20 +1,32 @@
-// Drawing benchmarks: building the draw list of a level-like scene (a track and a crowd of
-// capsules seen from a main camera) and painting it with the software renderer at 540 x 960.
+// Drawing benchmarks: the CPU side of a frame of a level-like scene (a track, gates and a crowd of
+// soldiers, each a body and a head, seen from a main camera) at 540 x 960 — the scene walk and
+// draw-list build, then the submission to the offscreen OpenGL ES renderer (the GPU's own work is
+// waited for outside the timing) — against a raw baseline of the same run that only computes the
+// soldiers' model matrices into a flat array. The build's heap allocations are reported (zero).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/GameTypes.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/Painter.h"
+#include "platform/render/Renderer.h"
+
+extern std::atomic<long> g_mallocs;  // PhysicsBench.cpp
 
 namespace {
 
 constexpr eng::Vec2 kScreen{540, 960};
+
+eng::Vec3 SoldierPosition(int i) {
+  return {static_cast<float>(i % 20) * 0.45f - 4.3f, 0.6f, 4 + static_cast<float>(i / 20) * 0.45f};
+}
 
 std::unique_ptr<eng::Engine> CrowdScene(int soldiers) {
   eng::EngineConfig config;
@@ -26,45 +38,115 @@ std::unique_ptr<eng::Engine> CrowdScene(int soldiers) {
   cam->GetTransform().SetPosition({0, 9, -6});
   cam->GetTransform().SetRotation(eng::Quat::FromEuler({26, 0, 0}));
   cam->AddComponent<eng::Camera>()->main = true;
-  eng::Entity* track = engine->CreateEntity("Track");
-  track->GetTransform().SetPosition({0, 0, 100});
-  track->GetTransform().SetLocalScale({10, 0.2f, 200});
-  track->AddComponent<eng::MeshRenderer>()->drawOrder = -1;
+  auto add = [&](const std::string& name, eng::Entity* parent, eng::Vec3 at, eng::Vec3 scale, eng::Primitive mesh, eng::Color c) {
+    eng::Entity* e = engine->CreateEntity(name, parent);
+    e->GetTransform().SetLocalPosition(at);
+    e->GetTransform().SetLocalScale(scale);
+    auto* r = e->AddComponent<eng::MeshRenderer>();
+    r->mesh = mesh;
+    r->color = c;
+    return e;
+  };
+  add("Ground", nullptr, {0, -0.6f, 120}, {400, 1, 600}, eng::Primitive::Quad, {0.3f, 0.7f, 0.9f, 1});
+  add("Track", nullptr, {0, 0, 100}, {10, 0.2f, 200}, eng::Primitive::Box, {0.95f, 0.93f, 0.88f, 1});
+  for (int g = 0; g < 8; ++g) {
+    add("Gate" + std::to_string(g), nullptr, {-2.5f, 1.2f, 20.0f + g * 15.0f}, {4.5f, 2.4f, 0.2f}, eng::Primitive::Box,
+        {0.3f, 0.6f, 1, 0.6f});
+    add("Wall" + std::to_string(g), nullptr, {2.5f, 1, 20.0f + g * 15.0f}, {4.5f, 2, 1}, eng::Primitive::Box, {0.6f, 0.4f, 0.3f, 1});
+  }
   for (int i = 0; i < soldiers; ++i) {
     eng::Entity* s = engine->CreateEntity("Soldier" + std::to_string(i));
-    s->GetTransform().SetPosition({static_cast<float>(i % 10) * 0.6f - 2.7f, 0.6f, 4 + static_cast<float>(i / 10) * 0.6f});
-    s->GetTransform().SetLocalScale({0.4f, 0.4f, 0.4f});
-    auto* r = s->AddComponent<eng::MeshRenderer>();
-    r->mesh = eng::Primitive::Capsule;
-    r->color = {0.2f, 0.5f, 1, 1};
+    s->GetTransform().SetPosition(SoldierPosition(i));
+    add("Body", s, {0, 0, 0}, {0.4f, 0.3f, 0.4f}, eng::Primitive::Capsule, {0.2f, 0.5f, 1, 1});
+    add("Head", s, {0, 0.45f, 0}, {0.3f, 0.3f, 0.3f}, eng::Primitive::Sphere, {0.95f, 0.8f, 0.7f, 1});
   }
   engine->Step(1.0f / 60);
   return engine;
 }
 
-void BM_BuildSceneDraw(benchmark::State& state) {
-  auto engine = CrowdScene(static_cast<int>(state.range(0)));
-  eng::DrawList list;
-  for (auto _ : state) {
-    eng::BuildFrame(*engine, kScreen, list);
-    benchmark::DoNotOptimize(list.triangles.data());
+// The least a frame must do for its soldiers: one model matrix per body part.
+struct RawMatrices {
+  std::vector<eng::Vec3> positions;
+  std::vector<eng::Mat4> out;
+  explicit RawMatrices(int soldiers) {
+    for (int i = 0; i < soldiers; ++i) positions.push_back(SoldierPosition(i));
+    out.resize(positions.size() * 2);
   }
-  state.counters["triangles"] = static_cast<double>(list.triangles.size() / 3);
-}
-BENCHMARK(BM_BuildSceneDraw)->Arg(100)->Unit(benchmark::kMicrosecond);
+  void Frame() {
+    for (size_t i = 0; i < positions.size(); ++i) {
+      out[2 * i] = eng::Mat4::TRS(positions[i], eng::Quat{}, {0.4f, 0.3f, 0.4f});
+      out[2 * i + 1] = eng::Mat4::TRS(positions[i] + eng::Vec3{0, 0.45f, 0}, eng::Quat{}, {0.3f, 0.3f, 0.3f});
+    }
+  }
+};
 
-void BM_PaintOffscreen(benchmark::State& state) {
-  auto engine = CrowdScene(static_cast<int>(state.range(0)));
-  eng::DrawList list;
-  eng::BuildFrame(*engine, kScreen, list);
+void BM_FrameCpu(benchmark::State& state) {
+  const int soldiers = static_cast<int>(state.range(0));
+  auto engine = CrowdScene(soldiers);
   std::string error;
-  auto painter = eng::Painter::Offscreen(540, 960, {}, error);
-  if (!painter) {
+  auto renderer = eng::Renderer::Offscreen(540, 960, {}, error);
+  if (!renderer) {
     state.SkipWithError(error.c_str());
     return;
   }
-  for (auto _ : state) painter->Draw(list);
+  eng::DrawList list;
+  for (int i = 0; i < 3; ++i) {  // every buffer reaches its size
+    eng::BuildFrame(*engine, kScreen, list);
+    renderer->Draw(list);
+    renderer->Finish();
+  }
+  using Clock = std::chrono::steady_clock;
+  double buildSeconds = 0, submitSeconds = 0;
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = g_mallocs.load();
+    const auto start = Clock::now();
+    eng::BuildFrame(*engine, kScreen, list);
+    const auto built = Clock::now();
+    allocations += g_mallocs.load() - before;
+    renderer->Draw(list);
+    const auto submitted = Clock::now();
+    state.PauseTiming();
+    renderer->Finish();
+    state.ResumeTiming();
+    buildSeconds += std::chrono::duration<double>(built - start).count();
+    submitSeconds += std::chrono::duration<double>(submitted - built).count();
+  }
+  RawMatrices raw(soldiers);
+  for (int i = 0; i < 10; ++i) raw.Frame();
+  const auto rawStart = Clock::now();
+  for (long i = 0; i < static_cast<long>(state.iterations()); ++i) {
+    raw.Frame();
+    benchmark::DoNotOptimize(raw.out.data());
+  }
+  const double rawSeconds = std::chrono::duration<double>(Clock::now() - rawStart).count();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["instances"] = static_cast<double>(list.InstanceCount());
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+  state.counters["build_ms"] = buildSeconds * 1e3 / n;
+  state.counters["submit_ms"] = submitSeconds * 1e3 / n;
+  state.counters["cpu_ms"] = (buildSeconds + submitSeconds) * 1e3 / n;
+  state.counters["raw_ms"] = rawSeconds * 1e3 / n;
+  state.counters["cpu_over_raw"] = (buildSeconds + submitSeconds) / rawSeconds;
 }
-BENCHMARK(BM_PaintOffscreen)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCpu)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The whole frame offscreen, GPU included (llvmpipe here), for reference.
+void BM_FrameOffscreen(benchmark::State& state) {
+  auto engine = CrowdScene(static_cast<int>(state.range(0)));
+  std::string error;
+  auto renderer = eng::Renderer::Offscreen(540, 960, {}, error);
+  if (!renderer) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  eng::DrawList list;
+  for (auto _ : state) {
+    eng::BuildFrame(*engine, kScreen, list);
+    renderer->Draw(list);
+    renderer->Finish();
+  }
+}
+BENCHMARK(BM_FrameOffscreen)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "game/shop/ShopManager.h"
 #include "game/track/TrackTypes.h"
 #include "game/ui/CoinWorldToUIConverter.h"
+#include "game/ui/CrowdBadge.h"
 #include "game/ui/LevelPanel.h"
 #include "game/ui/MainPanel.h"
 #include "game/ui/RewardPanels.h"
@@ -52,6 +53,7 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   UISceneCanvasManager::Register(types);
   LevelPanel::Register(types);
   MainPanel::Register(types);
+  CrowdBadge::Register(types);
   TutorialPanel::Register(types);
   CoinWorldToUIConverter::Register(types);
   HoverAnimation::Register(types);

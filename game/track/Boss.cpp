@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "game/audio/SoundMagr.h"
 #include "game/core/EventManager.h"
@@ -16,6 +17,7 @@
 #include "platform/data/TypeRegistry.h"
 #include "platform/particles/ParticleEffect.h"
 #include "platform/physics/PhysicsModule.h"
+#include "platform/render/Camera.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Canvas.h"
 
@@ -73,7 +75,26 @@ void BossCharacter::SetAttack(bool value) {
   if (eng::Animator* a = _animator.Get()) a->SetBool("Attack", value);
 }
 
+void BossCharacter::PlaceHealthBar() {
+  eng::Image* fill = healthBar.Get();
+  eng::Entity* bar = fill ? fill->GetEntity().Parent() : nullptr;
+  // Only a bar on a canvas is shown, hidden and placed (never the boss itself).
+  const eng::Canvas* canvas = bar ? bar->FindInAncestors<eng::Canvas>() : nullptr;
+  if (!canvas || bar->FindInAncestors<BossCharacter>()) return;
+  if (bar->ActiveSelf() != barShown_) bar->SetActiveSelf(barShown_);
+  if (!barShown_ || barAbove <= 0) return;
+  eng::Engine& engine = GetEngine();
+  eng::Camera* camera = eng::Camera::Main(engine);
+  if (!camera) return;
+  const std::optional<eng::Vec3> screen =
+      camera->WorldToScreen(GetTransform().Position() + eng::Vec3{0, barAbove, 0}, engine.ScreenSize());
+  if (!screen) return;
+  bar->GetTransform().SetPosition(canvas->CanvasToWorld(canvas->ScreenToCanvas({screen->x, screen->y}, engine.ScreenSize())));
+}
+
 void BossCharacter::InitiateAttack() {
+  barShown_ = true;
+  PlaceHealthBar();
   for (Soldier* s : GetEngine().FindAllOfType<Soldier>()) {
     eng::Entity* e = &s->GetEntity();
     if (std::none_of(allTargets.begin(), allTargets.end(), [e](const eng::Ref<eng::Entity>& t) { return t.Get() == e; }))
@@ -98,6 +119,7 @@ eng::Entity* BossCharacter::GetClosestEnemy(std::vector<eng::Ref<eng::Entity>>& 
 }
 
 void BossCharacter::OnFrame() {
+  PlaceHealthBar();
   if (!readyToAttack) {
     SetAttack(false);
     return;
@@ -184,6 +206,7 @@ void BossCharacter::Register(eng::TypeRegistry& types) {
   types.AddComponentType<BossCharacter>("BossCharacter")
       .Field("health", &BossCharacter::health)
       .Field("healthBar", &BossCharacter::healthBar)
+      .Field("barAbove", &BossCharacter::barAbove)
       .Field("allTargets", &BossCharacter::allTargets)
       .Operation("SetRotationNextSoldier", &BossCharacter::SetRotationNextSoldier)
       .Operation("ExplodeSoldiers", &BossCharacter::ExplodeSoldiers);

@@ -43,6 +43,9 @@ class BossCharacter : public eng::Component {
 
   float health = kFullHealth;
   eng::Ref<eng::Image> healthBar;
+  // The bar (the health bar's parent entity, on a canvas) shows only from the finish line on, and
+  // then sits this many world units over the boss's feet (0: where the canvas puts it).
+  float barAbove = 4.4f;
   std::vector<eng::Ref<eng::Entity>> allTargets;  // the soldiers it can attack
 
   void InitiateAttack();
@@ -70,9 +73,11 @@ class BossCharacter : public eng::Component {
   void StartFight() { readyToAttack = true; }
   void SetAttack(bool value);
   void CrowdDefeated();
+  void PlaceHealthBar();
 
   eng::Ref<eng::Entity> currentTarget;
   bool readyToAttack = false;
+  bool barShown_ = false;
   eng::Ref<eng::Animator> _animator;
   int fightFrames_ = 0;
   static constexpr double kReportSlack = 1e-4;  // frame times that add up to a second by rounding

@@ -20,17 +20,25 @@ class TypeRegistry;
 
 // The live virtual camera is the one whose entity was activated (or component enabled) last
 // among the active and enabled ones; when it stops being live, the one activated before it that
-// is still live takes over. The switch is a cut (no blend).
+// is still live takes over. The main camera blends into the new one's placement over its
+// `blendIn` seconds (eased in and out) when the one before it still exists; otherwise (the first
+// camera, or one whose predecessor was destroyed, as at a level change) the switch is a cut.
 class VirtualCamera : public Component {
  public:
   // With `follow`, the placement is the followed entity's world position plus `offset` (in world
-  // axes); without it, the virtual camera's own world position.
+  // axes); without it, the virtual camera's own world position. Across the screen (x) it follows
+  // only `followX` of the target's x (1: all of it, 0: stays at offset.x), and with `damping` > 0
+  // it catches up with that x smoothly (the gap shrinks by e every `damping` seconds).
   Ref<Entity> follow;
   Vec3 offset{0, 0, 0};
+  float followX = 1;
+  float damping = 0;
+  float blendIn = 0.6f;
   // With `lookAt`, the camera turns to face that entity's world position (world up kept up);
   // without it, it takes the virtual camera's own world rotation.
   Ref<Entity> lookAt;
 
+  // The placement without damping.
   Vec3 PlacementPosition() const;
   Quat PlacementRotation() const;
 
@@ -46,6 +54,8 @@ class CameraRigModule : public EngineModule {
 
   // The live virtual camera, or nullptr when none is live.
   VirtualCamera* Live() const { return stack_.empty() ? nullptr : stack_.back(); }
+  // True while the main camera is blending into the live one's placement.
+  bool Blending() const { return blendAge_ >= 0; }
   // Told once per switch, in the animation stage, when the live virtual camera changed to another
   // one since the last frame (not when the last one goes and none is left).
   void SetSwitchObserver(std::function<void(const VirtualCamera&)> observer) { observer_ = std::move(observer); }
@@ -55,6 +65,10 @@ class CameraRigModule : public EngineModule {
   std::vector<VirtualCamera*> stack_;  // live virtual cameras, oldest activation first
   Ref<VirtualCamera> reported_;        // the live one the observer was last told of
   std::function<void(const VirtualCamera&)> observer_;
+  float dampedX_ = 0;                  // the live one's followed x, damped
+  Vec3 blendFrom_;
+  Quat blendFromRotation_;
+  float blendAge_ = -1;                // seconds into the blend; < 0: none
 };
 
 }  // namespace eng

@@ -1,21 +1,66 @@
-// A frame as a list of drawing work in screen pixels (origin top left, y down), built from the
-// engine's state without any graphics library: the 3D scene as coloured triangles in drawing
-// order, the labels placed in the 3D scene, then the canvas items in drawing order. The painter (Painter.h) turns it into pixels.
+// A frame as a list of drawing work, built from the engine's state without any graphics library:
+// the view of the main camera, the 3D scene as mesh instances grouped for instanced drawing
+// (opaque batches, then translucent instances far to near), camera-facing particle sprites, the
+// labels placed in the 3D scene (screen pixels plus a depth, so nearer things cover them), then the
+// canvas items in drawing order (screen pixels, origin top left, y down). The renderer
+// (Renderer.h) turns it into pixels.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/math/Mat4.h"
 #include "platform/math/Vec.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/ui/Canvas.h"
 
 namespace eng {
 
 class Engine;
+class Camera;
 
-struct DrawVertex {
-  Vec2 position;
+inline constexpr int kPrimitiveCount = 5;
+
+// One placed copy of a primitive: its model matrix (world placement and scale) and colour.
+struct MeshInstance {
+  Mat4 model;
   Color color;
+};
+
+// Instances of one primitive drawn with one call. `mirrored` instances have a negative scale, so
+// their corners run the other way round.
+struct MeshBatch {
+  Primitive mesh = Primitive::Box;
+  int drawOrder = 0;
+  bool mirrored = false;
+  std::vector<MeshInstance> instances;
+};
+
+// A see-through instance (alpha below 1): drawn after everything opaque, far to near.
+struct TranslucentInstance {
+  Primitive mesh = Primitive::Box;
+  int drawOrder = 0;
+  bool mirrored = false;
+  float depth = 0;
+  MeshInstance instance;
+};
+
+struct ParticleSprite {
+  Vec3 position;  // world centre
+  float size = 0; // world units across
+  Color color;
+};
+
+// How the main camera sees the world. Clip space follows OpenGL: x, y and z in -1..1 after the
+// divide, z -1 at the near plane.
+struct SceneView {
+  bool visible = false;  // false without a main camera: only the clear colour is drawn
+  Mat4 worldToView;      // x right, y up, z the depth along the camera's forward axis
+  Mat4 viewToClip;
+  Mat4 worldToClip;
+  Vec3 eye, forward, right, up;
+  float nearClip = 0.3f, farClip = 1000;
+  bool orthographic = false;
 };
 
 struct CanvasItem {
@@ -31,19 +76,37 @@ struct CanvasItem {
   std::string text;    // Text: UTF-8, wrapped to the box's width
   float fontPixels = 0;  // Text: font size in pixels
   int align = 0;         // Text: -1 left, 0 centre, 1 right (vertically always centred)
-  float shadowPixels = 0;  // Text: a dark copy drawn first this far right and down (0: none)
+  float outlinePixels = 0;  // Text: an outline this thick around each glyph (0: none)
+  Color outlineColor{0, 0, 0, 1};
+  bool bold = false;        // Text: the bold face
+  // World labels: the clip-space depth (-1 near .. 1 far) the item is drawn at, tested against the
+  // scene's depth; canvas items are drawn over everything and ignore it.
+  float depth = -1;
 };
 
 struct DrawList {
-  Color clear{0.1f, 0.1f, 0.12f, 1};
-  std::vector<DrawVertex> triangles;    // three vertices per triangle, back to front
-  std::vector<CanvasItem> worldLabels;  // text items, far to near, drawn over the triangles
+  Color clear{0.1f, 0.1f, 0.12f, 1};  // the sky at the horizon (the camera's background)
+  SceneView view;
+  std::vector<MeshBatch> opaque;               // by drawOrder (lower first), then mesh
+  std::vector<TranslucentInstance> translucent;  // far to near
+  std::vector<ParticleSprite> particles;
+  std::vector<CanvasItem> worldLabels;  // text items, far to near, drawn after the scene
   std::vector<CanvasItem> canvas;       // back to front, drawn over everything else
 
+  // Empties the list but keeps the batches' storage, so a steady frame does not allocate.
   void Clear() {
-    triangles.clear();
+    view = SceneView{};
+    for (MeshBatch& b : opaque) b.instances.clear();
+    translucent.clear();
+    particles.clear();
     worldLabels.clear();
     canvas.clear();
+  }
+  // Instances in all batches (opaque and translucent).
+  size_t InstanceCount() const {
+    size_t n = translucent.size();
+    for (const MeshBatch& b : opaque) n += b.instances.size();
+    return n;
   }
 };
 
@@ -55,20 +118,24 @@ inline constexpr float kWorldLabelUnitsPerPoint = 0.02f;
 // canvases.
 void BuildFrame(Engine& engine, Vec2 screenSize, DrawList& out);
 
-// The 3D scene through the main camera: renderers by drawOrder, then far to near by the depth of
-// their centre; faces turned away are culled; flat shading from one fixed light. Without a main
-// camera nothing is added and the clear colour stays.
+// The 3D scene through the main camera: every live renderer as an instance of its primitive in
+// its animator's pose, opaque ones grouped by drawOrder and mesh, see-through ones sorted far to
+// near; playing particle effects as sprites. Without a main camera the view stays invisible and
+// nothing is added.
 void BuildSceneDraw(Engine& engine, Vec2 screenSize, DrawList& out);
 
 // The labels on entities outside any canvas, through the main camera: centred on the screen point
 // of their entity's position, facing the screen, kWorldLabelUnitsPerPoint world units tall per
-// point of fontSize at their depth, sorted far to near. A label whose point is behind the camera,
-// outside the near and far planes or off the screen is left out; without a main camera none is
-// drawn.
+// point of fontSize at their depth, outlined, sorted far to near, each with its depth. A label whose
+// point is behind the camera, outside the near and far planes or off the screen is left out;
+// without a main camera none is drawn.
 void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out);
 
 // The canvases by sortOrder (lower first), each walked depth-first with later siblings on top:
 // the order the finger's hit test uses, so what is drawn on top is what gets the press.
 void BuildCanvasDraw(Engine& engine, Vec2 screenSize, DrawList& out);
+
+// The main camera's projection at a screen size (OpenGL clip space, see SceneView).
+Mat4 ViewToClip(const Camera& camera, Vec2 screenSize);
 
 }  // namespace eng

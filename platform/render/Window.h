@@ -1,13 +1,13 @@
-// Window: a resizable desktop window that shows DrawLists, and its input turned into our own
-// events (the mouse's left button as the finger, Escape, closing, resizing). SDL2 stays inside
-// the implementation.
+// Window: a resizable desktop window with an OpenGL ES 3 context that shows DrawLists through the
+// renderer, and its input turned into our own events (the mouse's left button as the finger,
+// Escape, closing, resizing). SDL2 and OpenGL stay inside the implementation.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "platform/math/Vec.h"
-#include "platform/render/Painter.h"
+#include "platform/render/Renderer.h"
 
 namespace eng {
 
@@ -24,7 +24,7 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Opens a window of `size` pixels; nullptr with `error` set when there is no display.
-  static std::unique_ptr<Window> Open(const std::string& title, Vec2 size, const PaintAssets& assets,
+  static std::unique_ptr<Window> Open(const std::string& title, Vec2 size, const RenderAssets& assets,
                                       std::string& error);
 
   // The next waiting event; false when there is none. Moves are reported only while the button is
@@ -34,6 +34,8 @@ class Window {
   Vec2 Size() const;
   // Draws the list and shows it.
   void Present(const DrawList& list);
+  // The renderer drawing into the window.
+  const Renderer& GetRenderer() const;
 
  private:
   struct State;

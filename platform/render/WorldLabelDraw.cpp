@@ -1,6 +1,7 @@
 // Turning the labels that sit on scene entities outside any canvas (gate values, wall hit points,
 // the boss's count) into text items: projected through the main camera at the entity's world
-// position, facing the screen, sized by their distance, sorted far to near.
+// position, facing the screen, sized by their distance, outlined, sorted far to near, each with the
+// depth it is tested at against the scene.
 #include <algorithm>
 
 #include "platform/core/Engine.h"
@@ -9,15 +10,26 @@
 
 namespace eng {
 
-// The dark copy under a world label's text, as a share of its size: it keeps white numbers
+namespace {
+// The dark outline around a world label's glyphs, as a share of its size: it keeps white numbers
 // readable over a pale track and sky.
-constexpr float kWorldLabelShadow = 0.06f;
+constexpr float kWorldLabelOutline = 0.07f;
+// A label is tested against the scene this much nearer the camera than its entity (world units),
+// so the panel it sits on does not cover it.
+constexpr float kWorldLabelLift = 0.35f;
+}  // namespace
+
+// Labels farther than this along the view (world units) are left out, and they fade in over the
+// last kWorldLabelFade units: only the next rows of the track are labelled, not the horizon.
+constexpr float kWorldLabelFarthest = 42;
+constexpr float kWorldLabelFade = 10;
 
 void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
   const Camera* camera = Camera::Main(engine);
   if (!camera || screenSize.x <= 0 || screenSize.y <= 0) return;
   // Screen pixels per world unit at depth 1 (perspective) or at any depth (orthographic).
   const float pixelsPerUnit = screenSize.y / (2 * camera->HalfExtent(screenSize).y);
+  const Mat4 toClip = ViewToClip(*camera, screenSize);
   struct Placed {
     CanvasItem item;
     float depth;
@@ -29,6 +41,7 @@ void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
     if (entity.FindInAncestors<Canvas>()) continue;  // drawn with its canvas
     const std::optional<Vec3> at = camera->WorldToScreen(entity.GetTransform().Position(), screenSize);
     if (!at || at->z < camera->nearClip || at->z > camera->farClip) continue;
+    if (!camera->orthographic && at->z >= kWorldLabelFarthest) continue;
     if (at->x < 0 || at->x > screenSize.x || at->y < 0 || at->y > screenSize.y) continue;
     const float perUnit = camera->orthographic ? pixelsPerUnit : pixelsPerUnit / at->z;
     CanvasItem text;
@@ -40,9 +53,14 @@ void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
     text.size = {screenSize.x, text.fontPixels};
     text.min = {at->x - text.size.x / 2, at->y - text.size.y / 2};
     text.color = label->color;
+    if (!camera->orthographic) text.color.a *= std::clamp((kWorldLabelFarthest - at->z) / kWorldLabelFade, 0.0f, 1.0f);
     text.text = label->text;
     text.align = 0;
-    text.shadowPixels = std::max(1.0f, text.fontPixels * kWorldLabelShadow);
+    text.outlinePixels = std::max(1.0f, text.fontPixels * kWorldLabelOutline);
+    text.bold = true;
+    const float depth = std::max(camera->nearClip, at->z - kWorldLabelLift);
+    const Vec3 clip = toClip.MultiplyPoint({0, 0, depth});
+    text.depth = std::clamp(clip.z, -1.0f, 1.0f);
     placed.push_back({std::move(text), at->z});
   }
   std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.depth > b.depth; });

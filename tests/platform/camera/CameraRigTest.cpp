@@ -1,6 +1,8 @@
 // The camera rig: the last activated virtual camera is live, deactivating the live one falls back
 // to the one activated before it, the main camera takes the live one's placement (follow target
-// plus offset, look-at), and the switch observer hears each switch once.
+// plus offset, look-at), following only part of the target's x and catching up smoothly, blending
+// into a new live camera (a cut when there was none before), and the switch observer hears each
+// switch once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,7 +29,9 @@ class CameraRigTest : public testing_support::EngineTest {
   eng::VirtualCamera* Virtual(const std::string& name, eng::Vec3 position) {
     eng::Entity* e = engine->CreateEntity(name);
     e->GetTransform().SetPosition(position);
-    return e->AddComponent<eng::VirtualCamera>();
+    auto* v = e->AddComponent<eng::VirtualCamera>();
+    v->blendIn = 0;  // cuts, unless a test asks for a blend
+    return v;
   }
   eng::Vec3 MainPosition() const { return mainCamera->GetTransform().Position(); }
 
@@ -90,6 +94,51 @@ TEST_F(CameraRigTest, TheMainCameraFollowsItsTargetWithTheOffsetAndLooksAtTheLoo
   engine->Destroy(runner);
   Frames(2);
   EXPECT_EQ(MainPosition(), (eng::Vec3{100, 100, 100}));
+}
+
+TEST_F(CameraRigTest, AFollowTakesPartOfTheTargetsXAndCatchesUpWithItSmoothly) {
+  eng::Entity* runner = engine->CreateEntity("Runner");
+  eng::VirtualCamera* chase = Virtual("Chase", {0, 0, 0});
+  chase->follow = runner;
+  chase->offset = {0, 8, -9};
+  chase->followX = 0.5f;
+  chase->damping = 0.25f;
+  Frames(1);
+  runner->GetTransform().SetPosition({4, 0, 10});
+  Frames(1);
+  EXPECT_GT(MainPosition().x, 0);
+  EXPECT_LT(MainPosition().x, 0.5f) << "on its way, not there at once";
+  EXPECT_FLOAT_EQ(MainPosition().z, 1) << "along the track it keeps up";
+  Seconds(2);
+  EXPECT_NEAR(MainPosition().x, 2, 1e-3f) << "half the runner's x";
+}
+
+TEST_F(CameraRigTest, ASwitchBlendsFromWhereTheCameraWasButTheFirstCameraIsACut) {
+  eng::VirtualCamera* run = Virtual("Run", {0, 8, -9});
+  run->blendIn = 0.6f;
+  Frames(1);
+  EXPECT_EQ(MainPosition(), (eng::Vec3{0, 8, -9})) << "nothing to blend from";
+  EXPECT_FALSE(rig->Blending());
+  eng::VirtualCamera* finish = Virtual("Finish", {6, 4, 20});
+  finish->blendIn = 0.6f;
+  finish->GetTransform().SetRotation(eng::Quat::AngleAxis(40, eng::Vec3::Up()));
+  Frames(1);
+  EXPECT_TRUE(rig->Blending());
+  Seconds(0.3);
+  const eng::Vec3 halfway = MainPosition();
+  EXPECT_NEAR(halfway.x, 3, 0.4f) << halfway;
+  EXPECT_NEAR(halfway.z, 5.5f, 2.5f) << halfway;
+  Seconds(0.35);
+  EXPECT_FALSE(rig->Blending());
+  EXPECT_EQ(MainPosition(), (eng::Vec3{6, 4, 20}));
+  const eng::Vec3 forward = mainCamera->GetTransform().Rotation() * eng::Vec3::Forward();
+  EXPECT_NEAR(eng::Dot(forward, finish->GetTransform().Forward()), 1, 1e-4f);
+
+  // When the camera before is destroyed (as at a level change) the next one cuts.
+  engine->Destroy(&finish->GetEntity());
+  Frames(2);
+  EXPECT_FALSE(rig->Blending());
+  EXPECT_EQ(MainPosition(), (eng::Vec3{0, 8, -9}));
 }
 
 TEST_F(CameraRigTest, WithoutAMainCameraTheRigOnlyTracksTheLiveOne) {

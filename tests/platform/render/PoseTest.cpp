@@ -88,12 +88,15 @@ TEST_F(PoseTest, APlayingEffectDrawsItsParticlesAndAStoppedOneDrawsNothing) {
   Frames(5);
   eng::DrawList list;
   eng::BuildSceneDraw(*engine, {540, 960}, list);
-  EXPECT_EQ(list.triangles.size(), 10u * 2 * 3);  // two triangles per particle
-  for (const eng::DrawVertex& v : list.triangles) EXPECT_EQ(v.color, effect->color);
+  ASSERT_EQ(list.particles.size(), 10u);
+  for (const eng::ParticleSprite& p : list.particles) {
+    EXPECT_EQ(p.color, effect->color);
+    EXPECT_GT(p.size, 0);
+  }
   effect->Stop();
   list = {};
   eng::BuildSceneDraw(*engine, {540, 960}, list);
-  EXPECT_TRUE(list.triangles.empty());
+  EXPECT_TRUE(list.particles.empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Drawing the 3D scene into screen triangles: only through a main camera, only live renderers,
-// lower drawOrder first and then far to near, faces turned away culled (mirrored objects too),
-// clipping that keeps every corner on or near the screen, orthographic views, and colours through
-// a shared material asset.
+// Turning the 3D scene into mesh instances: only through a main camera, only live renderers, one
+// batch per mesh and drawOrder whatever the crowd's size, see-through renderers after the opaque
+// ones far to near, mirrored objects apart, a projection that agrees with the camera's own
+// conversions, and colours through a shared material asset.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,63 +47,48 @@ class SceneDrawTest : public testing_support::EngineTest {
   }
 };
 
-// Which of red, green and blue a shaded colour is.
-char Hue(const eng::Color& c) { return c.r > 0 ? 'r' : c.g > 0 ? 'g' : c.b > 0 ? 'b' : '?'; }
-std::string Hues(const eng::DrawList& list) {
+// The non-empty batches as "drawOrder:mesh[m]xcount" words.
+std::string Batches(const eng::DrawList& list) {
   std::string out;
-  for (size_t i = 0; i < list.triangles.size(); i += 3)
-    if (out.empty() || out.back() != Hue(list.triangles[i].color)) out += Hue(list.triangles[i].color);
+  for (const eng::MeshBatch& b : list.opaque) {
+    if (b.instances.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += std::to_string(b.drawOrder) + ":" + std::to_string(static_cast<int>(b.mesh)) + (b.mirrored ? "m" : "") + "x" +
+           std::to_string(b.instances.size());
+  }
   return out;
 }
-float Area(const eng::DrawList& list) {
-  float area = 0;
-  for (size_t i = 0; i + 2 < list.triangles.size(); i += 3) {
-    const Vec2 a = list.triangles[i].position, b = list.triangles[i + 1].position, c = list.triangles[i + 2].position;
-    area += std::fabs(eng::Cross(b - a, c - a)) / 2;
-  }
-  return area;
-}
 
-TEST_F(SceneDrawTest, WithoutAMainCameraOnlyTheClearColourIsDrawn) {
+Vec3 Origin(const eng::MeshInstance& i) { return i.model.MultiplyPoint({0, 0, 0}); }
+
+TEST_F(SceneDrawTest, WithoutAMainCameraNothingIsDrawn) {
   Start();
   Add("Box", {0, 0, 5}, kRed);
   engine->CreateEntity("Side")->AddComponent<eng::Camera>();  // not marked main
   const eng::DrawList list = Draw();
-  EXPECT_TRUE(list.triangles.empty());
+  EXPECT_FALSE(list.view.visible);
+  EXPECT_EQ(list.InstanceCount(), 0u);
   EXPECT_EQ(list.clear, eng::DrawList{}.clear);
 }
 
-TEST_F(SceneDrawTest, ABoxAheadShowsOnlyTheFaceTowardsTheCamera) {
+TEST_F(SceneDrawTest, ACrowdOfOneMeshIsOneBatchWhateverItsSize) {
   Start();
   eng::Camera& camera = AddCamera();
   camera.background = kBlue;
-  Add("Box", {0, 0, 5}, kRed);
+  for (int i = 0; i < 300; ++i) Add("Soldier" + std::to_string(i), {i * 0.1f, 0, 5}, kGreen, {0.4f, 0.4f, 0.4f}, eng::Primitive::Capsule);
+  Add("Gate", {0, 0, 9}, kRed);
+  Add("Track", {0, -1, 50}, kRed, {10, 0.2f, 200}).drawOrder = -1;
   const eng::DrawList list = Draw();
   EXPECT_EQ(list.clear, kBlue);
-  ASSERT_EQ(list.triangles.size(), 6u) << "the near face's two triangles";
-  for (const eng::DrawVertex& v : list.triangles) {
-    // The face's corners are 0.5 to the side at depth 4.5; the view is tan(30°) * 540 / 960 wide
-    // at depth 1 on either side of the centre.
-    const float halfWidth = std::tan(0.5235988f) * 540 / 960;
-    EXPECT_NEAR(std::fabs(v.position.x - 270), 0.5f / (4.5f * halfWidth) * 270, 0.5f);
-    EXPECT_GT(v.color.r, 0.3f);
-    EXPECT_LT(v.color.r, 1.0f) << "flat shading darkens a face not lit head-on";
-  }
+  EXPECT_TRUE(list.view.visible);
+  EXPECT_EQ(Batches(list), "-1:0x1 0:0x1 0:2x300") << "by drawOrder, then mesh (Box 0, Capsule 2)";
+  const eng::MeshBatch& crowd = list.opaque.back();
+  EXPECT_EQ(Origin(crowd.instances[7]), (Vec3{0.7f, 0, 5}));
+  EXPECT_NEAR(crowd.instances[7].model.MultiplyVector({1, 0, 0}).x, 0.4f, 1e-6f) << "the model matrix scales";
+  EXPECT_EQ(crowd.instances[7].color, kGreen);
 }
 
-TEST_F(SceneDrawTest, ObjectsAreDrawnByDrawOrderThenFarToNear) {
-  Start();
-  AddCamera();
-  Add("Near", {0, 0, 4}, kRed);
-  Add("Far", {0.5f, 0, 12}, kGreen);
-  EXPECT_EQ(Hues(Draw()), "gr");
-  eng::MeshRenderer& track = Add("Track", {0, -1, 2}, kBlue, {4, 0.2f, 4});
-  EXPECT_EQ(Hues(Draw()), "grb") << "the nearest object comes last";
-  track.drawOrder = -1;
-  EXPECT_EQ(Hues(Draw()), "bgr") << "a lower drawOrder goes under everything, however near";
-}
-
-TEST_F(SceneDrawTest, OnlyLiveRenderersAreDrawn) {
+TEST_F(SceneDrawTest, OnlyLiveRenderersAreDrawnAndASteadyFrameKeepsItsBatches) {
   Start();
   AddCamera();
   eng::MeshRenderer& red = Add("Red", {0, 0, 5}, kRed);
@@ -111,49 +96,65 @@ TEST_F(SceneDrawTest, OnlyLiveRenderersAreDrawn) {
   eng::MeshRenderer& blue = Add("Blue", {-1, 0, 7}, kBlue);
   red.SetEnabled(false);
   green.GetEntity().SetActiveSelf(false);
-  EXPECT_EQ(Hues(Draw()), "b");
+  eng::DrawList list;
+  eng::BuildFrame(*engine, kScreen, list);
+  ASSERT_EQ(list.InstanceCount(), 1u);
+  EXPECT_EQ(list.opaque[0].instances[0].color, kBlue);
   engine->Destroy(&blue.GetEntity());
   Frames(1);
-  EXPECT_EQ(Hues(Draw()), "");
   red.SetEnabled(true);
   green.GetEntity().SetActiveSelf(true);
-  EXPECT_EQ(Hues(Draw()), "gr") << "the farther green first";
+  eng::BuildFrame(*engine, kScreen, list);
+  EXPECT_EQ(Batches(list), "0:0x2");
+  const eng::MeshInstance* storage = list.opaque[0].instances.data();
+  eng::BuildFrame(*engine, kScreen, list);
+  EXPECT_EQ(list.opaque[0].instances.data(), storage) << "the batch's storage is reused";
 }
 
-TEST_F(SceneDrawTest, AMirroredObjectStillShowsItsOutside) {
+TEST_F(SceneDrawTest, SeeThroughRenderersComeAfterTheOpaqueOnesFarToNear) {
   Start();
   AddCamera();
-  eng::MeshRenderer& box = Add("Box", {0, 0, 5}, kRed);
-  const float plain = Area(Draw());
-  box.GetTransform().SetLocalScale({-1, 1, 1});
-  EXPECT_NEAR(Area(Draw()), plain, 1.0f) << "the near face, not the smaller far one";
-}
-
-TEST_F(SceneDrawTest, ClippingKeepsCornersNearTheScreenAndDropsWhatIsBehind) {
-  Start();
-  AddCamera();
-  Add("Behind", {0, 0, -5}, kGreen);
-  EXPECT_TRUE(Draw().triangles.empty());
-  Add("Track", {0, -1, 50}, kRed, {10, 0.2f, 200});  // runs from behind the camera far ahead
+  Add("Solid", {0, 0, 20}, kRed);
+  Add("NearGlass", {0, 0, 4}, {0, 1, 0, 0.5f});
+  Add("FarGlass", {0, 0, 12}, {0, 0, 1, 0.5f});
+  Add("Invisible", {0, 0, 8}, {1, 1, 1, 0});
   const eng::DrawList list = Draw();
-  ASSERT_FALSE(list.triangles.empty());
-  for (const eng::DrawVertex& v : list.triangles) {
-    EXPECT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y));
-    EXPECT_GE(v.position.x, -200);
-    EXPECT_LE(v.position.x, 740);
-    EXPECT_GE(v.position.y, -200);
-    EXPECT_LE(v.position.y, 1160);
-  }
+  EXPECT_EQ(Batches(list), "0:0x1");
+  ASSERT_EQ(list.translucent.size(), 2u) << "a fully clear renderer is left out";
+  EXPECT_EQ(list.translucent[0].instance.color.b, 1) << "the farther first";
+  EXPECT_EQ(list.translucent[1].instance.color.g, 1);
 }
 
-TEST_F(SceneDrawTest, AnOrthographicViewDoesNotShrinkWithDistance) {
+TEST_F(SceneDrawTest, MirroredObjectsAreBatchedApartSoTheirOutsideStillShows) {
   Start();
-  AddCamera(true).orthographicSize = 5;
-  eng::MeshRenderer& box = Add("Box", {0, 0, 5}, kRed);
-  const float near = Area(Draw());
-  EXPECT_NEAR(near, 1 * std::pow(960 / 10.0f, 2), 1.0f) << "one unit is 96 pixels";
-  box.GetTransform().SetPosition({0, 0, 50});
-  EXPECT_NEAR(Area(Draw()), near, 1.0f);
+  AddCamera();
+  Add("Box", {0, 0, 5}, kRed);
+  Add("Mirror", {2, 0, 5}, kRed, {-1, 1, 1});
+  EXPECT_EQ(Batches(Draw()), "0:0x1 0:0mx1");
+}
+
+TEST_F(SceneDrawTest, TheProjectionPutsPointsWhereTheCameraDoes) {
+  Start();
+  for (bool orthographic : {false, true}) {
+    SCOPED_TRACE(orthographic ? "orthographic" : "perspective");
+    eng::Camera& camera = AddCamera(orthographic);
+    camera.GetTransform().SetPosition({1, 3, -4});
+    camera.GetTransform().SetRotation(eng::Quat::FromEuler({20, 10, 0}));
+    camera.nearClip = 0.5f;
+    camera.farClip = 300;
+    const eng::DrawList list = Draw();
+    for (Vec3 p : {Vec3{0, 0, 10}, Vec3{3, -1, 25}, Vec3{-2, 2, 6}}) {
+      const auto screen = camera.WorldToScreen(p, kScreen);
+      ASSERT_TRUE(screen.has_value());
+      const Vec3 clip = list.view.worldToClip.MultiplyPoint(p);
+      EXPECT_NEAR((clip.x + 1) / 2 * kScreen.x, screen->x, 0.05f) << p;
+      EXPECT_NEAR((1 - clip.y) / 2 * kScreen.y, screen->y, 0.05f) << p;
+    }
+    EXPECT_NEAR(list.view.viewToClip.MultiplyPoint({0, 0, 0.5f}).z, -1, 1e-5f) << "the near plane";
+    EXPECT_NEAR(list.view.viewToClip.MultiplyPoint({0, 0, 300}).z, 1, 1e-4f) << "the far plane";
+    engine->Destroy(&camera.GetEntity());
+    Frames(1);
+  }
 }
 
 TEST_F(SceneDrawTest, RenderersNamingOneMaterialShareItAndAreTintedByIt) {
@@ -177,7 +178,10 @@ TEST_F(SceneDrawTest, RenderersNamingOneMaterialShareItAndAreTintedByIt) {
   a->SharedMaterial()->SetMatrix("_World", eng::Mat4::Translation({1, 2, 3}));
   ASSERT_NE(b->SharedMaterial()->GetMatrix("_World"), nullptr);
   EXPECT_EQ(b->DrawColor(), (eng::Color{0, 1, 0, 0.5f}));
-  EXPECT_EQ(Hues(Draw()), "rg");
+  const eng::DrawList list = Draw();
+  ASSERT_EQ(list.translucent.size(), 1u);
+  EXPECT_EQ(list.translucent[0].instance.color, (eng::Color{0, 1, 0, 0.5f}));
+  EXPECT_EQ(list.InstanceCount(), 3u);
 }
 
 TEST_F(SceneDrawTest, ABadMeshOrMaterialNameIsAnErrorNamingTheField) {

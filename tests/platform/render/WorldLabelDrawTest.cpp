@@ -74,7 +74,7 @@ TEST_F(WorldLabelDrawTest, ALabelIsCentredOnItsScreenPointWithASizeThatShrinksWi
     EXPECT_EQ(item.align, 0);
     EXPECT_TRUE(eng::ApproxEqual(Center(item), c.center, 0.01f)) << c.position << " drawn at " << Center(item);
     EXPECT_NEAR(item.fontPixels, c.pixels, 0.01f) << c.position;
-    EXPECT_GE(item.shadowPixels, 1) << "a dark copy keeps it readable over a pale ground";
+    EXPECT_GE(item.outlinePixels, 1) << "an outline keeps it readable over a pale ground";
     EXPECT_TRUE(list.canvas.empty());
     label.GetEntity().SetActiveSelf(false);
   }
@@ -99,6 +99,9 @@ TEST_F(WorldLabelDrawTest, NearerLabelsAreDrawnOverFartherOnes) {
   EXPECT_EQ(list.worldLabels[0].text, "far");
   EXPECT_EQ(list.worldLabels[1].text, "middle");
   EXPECT_EQ(list.worldLabels[2].text, "near");
+  EXPECT_LT(list.worldLabels[2].depth, list.worldLabels[1].depth) << "tested against the scene at its own depth";
+  EXPECT_LT(list.worldLabels[1].depth, list.worldLabels[0].depth);
+  EXPECT_GT(list.worldLabels[2].depth, -1);
 }
 
 TEST_F(WorldLabelDrawTest, LabelsThatCannotBeSeenAreLeftOut) {
@@ -108,6 +111,7 @@ TEST_F(WorldLabelDrawTest, LabelsThatCannotBeSeenAreLeftOut) {
       {0, 0, 0},      // in the camera's plane
       {0, 0, 0.1f},   // nearer than the near plane
       {0, 0, 150},    // beyond the far plane
+      {0, 0, 60},     // past the next rows of the track (42 units)
       {30, 0, 10},    // off the right of the screen
       {0, -30, 10},   // below the screen
   };
@@ -122,6 +126,15 @@ TEST_F(WorldLabelDrawTest, LabelsThatCannotBeSeenAreLeftOut) {
   eng::Label& disabled = AddLabel("off", {0, 0, 10});
   disabled.SetEnabled(false);
   EXPECT_TRUE(Draw().worldLabels.empty()) << "a disabled label";
+}
+
+TEST_F(WorldLabelDrawTest, LabelsFadeInOverTheLastTenUnitsOfTheirReach) {
+  AddLabel("near", {0, 0, 20});
+  AddLabel("edge", {0, 0, 37});
+  const eng::DrawList list = Draw();
+  ASSERT_EQ(list.worldLabels.size(), 2u);
+  EXPECT_NEAR(list.worldLabels[0].color.a, 0.5f, 0.01f) << list.worldLabels[0].text;
+  EXPECT_EQ(list.worldLabels[1].color.a, 1);
 }
 
 TEST_F(WorldLabelDrawTest, WithoutAMainCameraNoWorldLabelIsDrawn) {
@@ -154,7 +167,7 @@ TEST_F(WorldLabelDrawTest, ALabelOnACanvasStaysACanvasItem) {
   EXPECT_EQ(list.canvas[0].text, "开始");
   EXPECT_TRUE(eng::ApproxEqual(list.canvas[0].min, canvasOnly.canvas[0].min));
   EXPECT_FLOAT_EQ(list.canvas[0].fontPixels, canvasOnly.canvas[0].fontPixels);
-  EXPECT_EQ(list.canvas[0].shadowPixels, 0) << "canvas labels have no shadow";
+  EXPECT_EQ(list.canvas[0].outlinePixels, 0) << "canvas labels have no outline";
 }
 
 }  // namespace

@@ -1,0 +1,928 @@
+// The OpenGL ES 3.0 renderer: shaders, the primitive meshes on the GPU, the shadow map, pictures
+// and the glyph atlas as textures, and a frame's passes (shadow depth from the light, sky, opaque
+// instances, particles, see-through instances, world labels against the depth, canvases on top).
+// The offscreen renderer's context comes from EGL on Mesa's surfaceless platform (no display) and
+// draws into a multisampled framebuffer that is resolved for reading back.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "platform/data/Asset.h"
+#include "platform/render/PictureFile.h"
+#include "platform/render/GlRendererImpl.h"
+#include "platform/render/Mesh.h"
+#include "platform/services/Log.h"
+
+namespace eng {
+
+namespace {
+
+// Where the light comes from: above, a little from the left and from behind the camera.
+const Vec3 kToLight = Vec3{-0.35f, 1.0f, -0.55f}.Normalized();
+constexpr int kShadowMapSize = 1024;
+constexpr float kShadowHalfExtent = 24;  // world units the shadow map covers on either side of its centre
+constexpr float kShadowDepthRange = 80;  // world units along the light
+constexpr float kShadowCentreAhead = 16; // the map centres this far ahead of the camera, on the ground
+// Distance fog: from the share kFogStart of the far plane (at most kFogStartMax units) to the far plane
+// or kFogEndMax units, whichever is nearer.
+constexpr float kFogStartMax = 45, kFogEndMax = 190;
+constexpr int kInstanceFloats = 20;  // a model matrix and a colour
+
+const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 6) in vec4 aColor;
+uniform mat4 uWorldToClip;
+uniform mat4 uWorldToShadow;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vShadow;
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  // The inverse transpose of rotation * scale is rotation / scale: the model's columns over their squared lengths.
+  vec3 squared = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
+  vNormal = mat3(model) * (aNormal / max(squared, vec3(1e-8)));
+  vWorld = world.xyz;
+  vColor = aColor;
+  // Looked up a little off the surface, so a face does not shadow itself.
+  vShadow = uWorldToShadow * vec4(world.xyz + normalize(vNormal) * 0.04, 1.0);
+  gl_Position = uWorldToClip * world;
+}
+)";
+
+const char* kMeshFragment = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vShadow;
+uniform vec3 uToLight;
+uniform vec3 uEye;
+uniform vec3 uHorizon;
+uniform vec2 uFog;
+uniform sampler2DShadow uShadowMap;
+out vec4 oColor;
+float Lit() {
+  vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  return texture(uShadowMap, p);  // the comparison is filtered over the 2x2 nearest texels
+}
+void main() {
+  vec3 n = normalize(vNormal);
+  float facing = dot(n, uToLight);
+  float light = facing > 0.0 ? Lit() : 0.0;
+  float diffuse = max(facing, 0.0) * light;
+  vec3 ambient = mix(vec3(0.36, 0.36, 0.40), vec3(0.52, 0.55, 0.60), 0.5 + 0.5 * n.y);
+  vec3 colour = vColor.rgb * (ambient + vec3(0.50, 0.48, 0.44) * diffuse);
+  vec3 toEye = normalize(uEye - vWorld);
+  float shine = pow(max(dot(n, normalize(toEye + uToLight)), 0.0), 40.0) * 0.07 * light;
+  colour += vec3(shine);
+  float fog = smoothstep(uFog.x, uFog.y, length(vWorld - uEye));
+  oColor = vec4(mix(colour, uHorizon, fog), vColor.a);
+}
+)";
+
+const char* kDepthVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+uniform mat4 uWorldToShadow;
+void main() { gl_Position = uWorldToShadow * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0); }
+)";
+
+const char* kDepthFragment = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+const char* kSkyVertex = R"(#version 300 es
+uniform mat4 uClipToWorld;
+out vec3 vDirection;
+void main() {
+  vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vec4 near = uClipToWorld * vec4(corner, -1.0, 1.0);
+  vec4 far = uClipToWorld * vec4(corner, 1.0, 1.0);
+  vDirection = far.xyz / far.w - near.xyz / near.w;
+  gl_Position = vec4(corner, 1.0, 1.0);  // on the far plane: only where nothing else was drawn
+}
+)";
+
+const char* kSkyFragment = R"(#version 300 es
+precision highp float;
+in vec3 vDirection;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+uniform vec3 uBelow;
+out vec4 oColor;
+void main() {
+  float up = normalize(vDirection).y;
+  vec3 colour = up >= 0.0 ? mix(uHorizon, uZenith, smoothstep(0.0, 0.55, up)) : mix(uHorizon, uBelow, smoothstep(0.0, 0.3, -up));
+  oColor = vec4(colour, 1.0);
+}
+)";
+
+const char* kSpriteVertex = R"(#version 300 es
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCentreSize;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uWorldToClip;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+  vec3 world = aCentreSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * aCentreSize.w;
+  vCorner = aCorner;
+  vColor = aColor;
+  vWorld = world;
+  gl_Position = uWorldToClip * vec4(world, 1.0);
+}
+)";
+
+const char* kSpriteFragment = R"(#version 300 es
+precision highp float;
+in vec2 vCorner;
+in vec4 vColor;
+in vec3 vWorld;
+uniform vec3 uEye;
+uniform vec3 uHorizon;
+uniform vec2 uFog;
+out vec4 oColor;
+void main() {
+  float r = length(vCorner) * 2.0;
+  if (r > 1.0) discard;
+  float fog = smoothstep(uFog.x, uFog.y, length(vWorld - uEye));
+  vec3 colour = vColor.rgb * (1.05 - 0.25 * r);
+  oColor = vec4(mix(colour, uHorizon, fog), vColor.a);
+}
+)";
+
+const char* kFlatVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aMode;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+flat out int vMode;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vMode = int(aMode + 0.5);
+  gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0, aPosition.z, 1.0);
+}
+)";
+
+const char* kFlatFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+flat in int vMode;
+uniform sampler2D uImage;
+uniform sampler2D uGlyphs;
+out vec4 oColor;
+void main() {
+  if (vMode == 0) oColor = vColor;
+  else if (vMode == 1) oColor = texture(uImage, vUv) * vColor;
+  else oColor = vec4(vColor.rgb, vColor.a * texture(uGlyphs, vUv).r);
+}
+)";
+
+GLuint Compile(GLenum kind, const char* source, std::string& error) {
+  GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    error = std::string("a shader does not compile: ") + log;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint Link(const char* vertex, const char* fragment, std::string& error) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+  const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    error = std::string("a shader program does not link: ") + log;
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+// A vertex normal of a primitive: smooth on the round shapes, the face's own on flat faces.
+Vec3 SmoothNormal(Primitive mesh, Vec3 p, Vec3 face) {
+  switch (mesh) {
+    case Primitive::Sphere:
+      return p.Normalized();
+    case Primitive::Capsule:
+      return (p - Vec3{0, std::clamp(p.y, -0.5f, 0.5f), 0}).Normalized();
+    case Primitive::Cylinder:
+      return std::fabs(face.y) > 0.9f ? face : Vec3{p.x, 0, p.z}.Normalized();
+    default:
+      return face;
+  }
+}
+
+Mat4 LookAlong(Vec3 eye, Vec3 forward, Vec3 upHint) {
+  // World to a view whose z runs along `forward`, y as near `upHint` as possible.
+  const Quat rotation = Quat::LookRotation(forward, upHint);
+  return Mat4::Rotation(rotation.Inverse()) * Mat4::Translation(-eye);
+}
+
+// v rounded down to a whole number of steps (the shadow map's texels, so shadows do not crawl).
+float Snap(float v, float step) { return std::floor(v / step) * step; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+bool Renderer::Impl::Init(std::string& error) {
+  meshProgram = Link(kMeshVertex, kMeshFragment, error);
+  depthProgram = meshProgram ? Link(kDepthVertex, kDepthFragment, error) : 0;
+  skyProgram = depthProgram ? Link(kSkyVertex, kSkyFragment, error) : 0;
+  spriteProgram = skyProgram ? Link(kSpriteVertex, kSpriteFragment, error) : 0;
+  flatProgram = spriteProgram ? Link(kFlatVertex, kFlatFragment, error) : 0;
+  if (!flatProgram) return false;
+
+  // The primitive meshes: corners shared between triangles (position and normal), drawn by index,
+  // so each corner is shaded once per instance.
+  glGenBuffers(1, &instanceBuffer);
+  for (int m = 0; m < kPrimitiveCount; ++m) {
+    const auto mesh = static_cast<Primitive>(m);
+    std::vector<float> data;
+    std::vector<uint16_t> indices;
+    std::map<std::array<int, 6>, uint16_t> seen;
+    for (const MeshTriangle& t : PrimitiveMesh(mesh)) {
+      const Vec3 face = Cross(t.b - t.a, t.c - t.a).Normalized();
+      for (Vec3 p : {t.a, t.b, t.c}) {
+        const Vec3 n = SmoothNormal(mesh, p, face);
+        auto q = [](float v) { return static_cast<int>(std::lround(v * 4096)); };
+        const std::array<int, 6> key{q(p.x), q(p.y), q(p.z), q(n.x), q(n.y), q(n.z)};
+        auto [it, added] = seen.emplace(key, static_cast<uint16_t>(data.size() / 6));
+        if (added) data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        indices.push_back(it->second);
+      }
+    }
+    meshIndexCount[m] = static_cast<GLsizei>(indices.size());
+    glGenVertexArrays(1, &meshVao[m]);
+    glBindVertexArray(meshVao[m]);
+    glGenBuffers(1, &meshBuffer[m]);
+    glBindBuffer(GL_ARRAY_BUFFER, meshBuffer[m]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &meshIndices[m]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIndices[m]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (GLuint a = 2; a <= 6; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+  }
+
+  // Sprites: a unit square's corners and per-sprite centre, size and colour.
+  const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+  glGenVertexArrays(1, &spriteVao);
+  glBindVertexArray(spriteVao);
+  glGenBuffers(1, &spriteCorners);
+  glBindBuffer(GL_ARRAY_BUFFER, spriteCorners);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glGenBuffers(1, &spriteBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+  glVertexAttribDivisor(1, 1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
+  glVertexAttribDivisor(2, 1);
+
+  // Flat quads (labels and canvases): position, uv, colour, mode.
+  glGenVertexArrays(1, &flatVao);
+  glBindVertexArray(flatVao);
+  glGenBuffers(1, &flatBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, flatBuffer);
+  const GLsizei stride = sizeof(FlatVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(FlatVertex, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(FlatVertex, r)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(FlatVertex, mode)));
+
+  glGenVertexArrays(1, &skyVao);
+  glBindVertexArray(0);
+
+  // The shadow map: a depth texture compared on lookup.
+  glGenTextures(1, &shadowTexture);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  shadowReady = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!shadowReady) ReportOnce("shadows are off: the shadow map's framebuffer is not complete");
+
+  // A white picture for untextured quads, and the glyph atlas.
+  const uint32_t white = 0xffffffffu;
+  glGenTextures(1, &whiteTexture);
+  glBindTexture(GL_TEXTURE_2D, whiteTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glGenTextures(1, &glyphTexture);
+  glBindTexture(GL_TEXTURE_2D, glyphTexture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kSize, GlyphAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return true;
+}
+
+void Renderer::Impl::Release() {
+  for (auto& [name, texture] : images)
+    if (texture) glDeleteTextures(1, &texture);
+  images.clear();
+  const GLuint textures[] = {shadowTexture, whiteTexture, glyphTexture};
+  glDeleteTextures(3, textures);
+  glDeleteFramebuffers(1, &shadowFbo);
+  for (int m = 0; m < kPrimitiveCount; ++m) {
+    glDeleteVertexArrays(1, &meshVao[m]);
+    glDeleteBuffers(1, &meshBuffer[m]);
+    glDeleteBuffers(1, &meshIndices[m]);
+  }
+  const GLuint buffers[] = {instanceBuffer, spriteCorners, spriteBuffer, flatBuffer};
+  glDeleteBuffers(4, buffers);
+  const GLuint arrays[] = {spriteVao, flatVao, skyVao};
+  glDeleteVertexArrays(3, arrays);
+  for (GLuint p : {meshProgram, depthProgram, skyProgram, spriteProgram, flatProgram})
+    if (p) glDeleteProgram(p);
+}
+
+void Renderer::Impl::ReportOnce(const std::string& problem) {
+  if (reported.insert(problem).second) Log::Error(problem);
+}
+
+GLuint Renderer::Impl::Picture(const std::string& name) {
+  if (auto it = images.find(name); it != images.end()) return it->second;
+  GLuint texture = 0;
+  if (!IsPlainName(name)) {
+    ReportOnce("image '" + name + "': not a plain picture name");
+  } else {
+    const std::filesystem::path file = assets.imageDir / (name + ".png");
+    std::string error;
+    // Read through the shared open of outside bytes, its size checked before decoding.
+    if (std::optional<Pixels> pixels = ReadPngFile(assets.imageDir, file, error)) {
+      std::vector<uint8_t> rows(pixels->argb.size() * 4);
+      for (size_t i = 0; i < pixels->argb.size(); ++i) {
+        const uint32_t p = pixels->argb[i];
+        rows[i * 4 + 0] = static_cast<uint8_t>(p >> 16);
+        rows[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
+        rows[i * 4 + 2] = static_cast<uint8_t>(p);
+        rows[i * 4 + 3] = static_cast<uint8_t>(p >> 24);
+      }
+      glGenTextures(1, &texture);
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels->width, pixels->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+      glGenerateMipmap(GL_TEXTURE_2D);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    if (!texture) ReportOnce(file.string() + ": cannot read the picture: " + error);
+  }
+  images.emplace(name, texture);
+  return texture;
+}
+
+// ---------------------------------------------------------------- a frame
+
+void Renderer::Impl::BindInstances(GLintptr firstInstance) {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  const GLsizei stride = kInstanceFloats * sizeof(float);
+  for (GLuint a = 0; a < 5; ++a)
+    glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(firstInstance * stride + static_cast<GLintptr>(a * 4 * sizeof(float))));
+}
+
+void Renderer::Impl::DrawMeshes(const DrawList& list, bool depthOnly) {
+  // The instance buffer holds the opaque batches in list order, then the see-through instances.
+  // Batches are drawn highest drawOrder first, so the track and the ground (low drawOrder, pushed
+  // back by a depth offset) come last and most of their hidden pixels fail the depth test early.
+  batchStarts.clear();
+  GLintptr first = 0;
+  for (const MeshBatch& batch : list.opaque) {
+    batchStarts.push_back(first);
+    first += static_cast<GLintptr>(batch.instances.size());
+  }
+  for (size_t i = list.opaque.size(); i-- > 0;) {
+    const MeshBatch& batch = list.opaque[i];
+    // The ground and the track (below drawOrder 0) receive shadows but cast none worth the fill.
+    if (batch.instances.empty() || (depthOnly && batch.drawOrder < 0)) continue;
+    const auto m = static_cast<size_t>(batch.mesh);
+    glBindVertexArray(meshVao[m]);
+    BindInstances(batchStarts[i]);
+    glFrontFace(batch.mirrored ? GL_CCW : GL_CW);
+    if (!depthOnly) {
+      if (batch.drawOrder != 0) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(static_cast<float>(-batch.drawOrder), static_cast<float>(-batch.drawOrder) * 2);
+      } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+      }
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, meshIndexCount[m], GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(batch.instances.size()));
+  }
+  if (!depthOnly) glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::Impl::DrawTranslucent(const DrawList& list) {
+  GLintptr first = 0;
+  for (const MeshBatch& batch : list.opaque) first += static_cast<GLintptr>(batch.instances.size());
+  size_t i = 0;
+  while (i < list.translucent.size()) {
+    const TranslucentInstance& t = list.translucent[i];
+    size_t j = i + 1;  // a run of the same mesh and turn is one call
+    while (j < list.translucent.size() && list.translucent[j].mesh == t.mesh && list.translucent[j].mirrored == t.mirrored &&
+           list.translucent[j].drawOrder == t.drawOrder)
+      ++j;
+    const auto m = static_cast<size_t>(t.mesh);
+    glBindVertexArray(meshVao[m]);
+    BindInstances(first + static_cast<GLintptr>(i));
+    glFrontFace(t.mirrored ? GL_CCW : GL_CW);
+    glDrawElementsInstanced(GL_TRIANGLES, meshIndexCount[m], GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(j - i));
+    i = j;
+  }
+}
+
+void Renderer::Impl::UploadInstances(const DrawList& list) {
+  instanceData.clear();
+  auto add = [&](const MeshInstance& in) {
+    instanceData.insert(instanceData.end(), in.model.m.begin(), in.model.m.end());
+    instanceData.insert(instanceData.end(), {in.color.r, in.color.g, in.color.b, in.color.a});
+  };
+  for (const MeshBatch& batch : list.opaque)
+    for (const MeshInstance& in : batch.instances) add(in);
+  for (const TranslucentInstance& t : list.translucent) add(t.instance);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  const auto bytes = static_cast<GLsizeiptr>(instanceData.size() * sizeof(float));
+  if (bytes > instanceCapacity) {
+    instanceCapacity = std::max<GLsizeiptr>(bytes, instanceCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, instanceCapacity, nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instanceData.data());
+}
+
+Mat4 Renderer::Impl::ShadowMatrix(const SceneView& view) const {
+  // Centred on the ground ahead of the camera, snapped to whole texels of the map.
+  Vec3 centre = view.eye + view.forward * kShadowCentreAhead;
+  if (view.forward.y < -0.05f) {
+    const float t = std::min(kShadowCentreAhead * 2, -view.eye.y / view.forward.y);
+    centre = view.eye + view.forward * (t * 0.8f);
+  }
+  const Mat4 look = LookAlong({0, 0, 0}, -kToLight, Vec3::Forward());
+  Vec3 inLight = look.MultiplyPoint(centre);
+  const float texel = 2 * kShadowHalfExtent / kShadowMapSize;
+  inLight.x = Snap(inLight.x, texel);
+  inLight.y = Snap(inLight.y, texel);
+  Mat4 project;  // orthographic over the box around the centre
+  project.At(0, 0) = 1 / kShadowHalfExtent;
+  project.At(1, 1) = 1 / kShadowHalfExtent;
+  project.At(2, 2) = 2 / kShadowDepthRange;
+  project.At(0, 3) = -inLight.x / kShadowHalfExtent;
+  project.At(1, 3) = -inLight.y / kShadowHalfExtent;
+  project.At(2, 3) = -2 * inLight.z / kShadowDepthRange;
+  project.At(3, 3) = 1;
+  return project * look;
+}
+
+void Renderer::Impl::AddQuad(float x0, float y0, float x1, float y1, float z, float u0, float v0, float u1, float v1,
+                             const Color& c, float mode) {
+  const FlatVertex a{x0, y0, z, u0, v0, c.r, c.g, c.b, c.a, mode}, b{x1, y0, z, u1, v0, c.r, c.g, c.b, c.a, mode},
+      d{x1, y1, z, u1, v1, c.r, c.g, c.b, c.a, mode}, e{x0, y1, z, u0, v1, c.r, c.g, c.b, c.a, mode};
+  flat.insert(flat.end(), {a, b, d, a, d, e});
+}
+
+// Adds an item's quads (a picture that cannot be read is its plain colour).
+void Renderer::Impl::AddItem(const CanvasItem& item, float z) {
+  switch (item.kind) {
+    case CanvasItem::Kind::Rect:
+      AddQuad(item.min.x, item.min.y, item.min.x + item.size.x, item.min.y + item.size.y, z, 0, 0, 1, 1, item.color, 0);
+      break;
+    case CanvasItem::Kind::Image: {
+      const GLuint texture = Picture(item.sprite);
+      if (!texture) {
+        AddQuad(item.min.x, item.min.y, item.min.x + item.size.x, item.min.y + item.size.y, z, 0, 0, 1, 1, item.color, 0);
+        break;
+      }
+      AddQuad(item.min.x, item.min.y, item.min.x + item.size.x, item.min.y + item.size.y, z, item.uvMin.x, item.uvMin.y,
+              item.uvMax.x, item.uvMax.y, item.color, 1);
+      break;
+    }
+    case CanvasItem::Kind::Text: {
+      quads.clear();
+      if (!atlas.Layout(item, quads)) break;
+      Color outline = item.outlineColor;
+      outline.a *= item.color.a;
+      for (const GlyphAtlas::Quad& q : quads)
+        AddQuad(q.x0, q.y0, q.x1, q.y1, z, q.u0, q.v0, q.u1, q.v1, q.outline ? outline : item.color, 2);
+      break;
+    }
+  }
+}
+
+void Renderer::Impl::DrawFlat(const std::vector<CanvasItem>& items, bool depthTested, float screenW, float screenH) {
+  if (items.empty()) return;
+  // Lay every item out first (text may add glyphs to the atlas), then upload and draw in runs that
+  // share a picture.
+  struct Run {
+    size_t end;
+    GLuint image;
+  };
+  static thread_local std::vector<Run> runs;
+  runs.clear();
+  flat.clear();
+  flatImage = 0;
+  for (const CanvasItem& item : items) {
+    GLuint image = flatImage;
+    if (item.kind == CanvasItem::Kind::Image) {
+      const GLuint texture = Picture(item.sprite);
+      if (texture) image = texture;
+    }
+    if (image != flatImage && !flat.empty()) runs.push_back({flat.size(), flatImage});
+    flatImage = image;
+    AddItem(item, depthTested ? item.depth : -1);
+  }
+  runs.push_back({flat.size(), flatImage});
+  if (flat.empty()) return;
+  if (atlas.Dirty()) {
+    glBindTexture(GL_TEXTURE_2D, glyphTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, atlas.DirtyFrom(), GlyphAtlas::kSize, atlas.DirtyTo() - atlas.DirtyFrom(), GL_RED,
+                    GL_UNSIGNED_BYTE, atlas.Pixels().data() + static_cast<size_t>(atlas.DirtyFrom()) * GlyphAtlas::kSize);
+    atlas.MarkUploaded();
+  }
+  glUseProgram(flatProgram);
+  glUniform2f(glGetUniformLocation(flatProgram, "uScreen"), screenW, screenH);
+  glUniform1i(glGetUniformLocation(flatProgram, "uImage"), 0);
+  glUniform1i(glGetUniformLocation(flatProgram, "uGlyphs"), 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, glyphTexture);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(flatVao);
+  glBindBuffer(GL_ARRAY_BUFFER, flatBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(flat.size() * sizeof(FlatVertex)), flat.data(), GL_STREAM_DRAW);
+  if (depthTested) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(GL_FALSE);
+  size_t begin = 0;
+  for (const Run& run : runs) {
+    if (run.end > begin) {
+      glBindTexture(GL_TEXTURE_2D, run.image ? run.image : whiteTexture);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(begin), static_cast<GLsizei>(run.end - begin));
+    }
+    begin = run.end;
+  }
+}
+
+void Renderer::Impl::Draw(const DrawList& list, GLuint target, int width, int height) {
+  ++frame;
+  atlas.BeginFrame();
+  const SceneView& view = list.view;
+  const Mat4 shadow = view.visible ? ShadowMatrix(view) : Mat4::Identity();
+  const float fogEnd = std::min(view.farClip, kFogEndMax);
+  const float fogStart = std::min(kFogStartMax, fogEnd * 0.3f);
+  const Color& h = list.clear;
+
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  if (view.visible) UploadInstances(list);
+
+  // The shadow map: depth from the light of everything opaque.
+  if (view.visible && shadowReady) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(depthProgram);
+    glUniformMatrix4fv(glGetUniformLocation(depthProgram, "uWorldToShadow"), 1, GL_FALSE, shadow.m.data());
+    DrawMeshes(list, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, width, height);
+  glClearColor(h.r, h.g, h.b, 1);
+  glClearDepthf(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  if (view.visible) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glUseProgram(meshProgram);
+    glUniformMatrix4fv(glGetUniformLocation(meshProgram, "uWorldToClip"), 1, GL_FALSE, view.worldToClip.m.data());
+    const Mat4 toShadow = shadowReady ? shadow : Mat4::Translation({0, 0, 10});  // no map: every point lit
+    glUniformMatrix4fv(glGetUniformLocation(meshProgram, "uWorldToShadow"), 1, GL_FALSE, toShadow.m.data());
+    glUniform3f(glGetUniformLocation(meshProgram, "uToLight"), kToLight.x, kToLight.y, kToLight.z);
+    glUniform3f(glGetUniformLocation(meshProgram, "uEye"), view.eye.x, view.eye.y, view.eye.z);
+    glUniform3f(glGetUniformLocation(meshProgram, "uHorizon"), h.r, h.g, h.b);
+    glUniform2f(glGetUniformLocation(meshProgram, "uFog"), fogStart, fogEnd);
+    glUniform1i(glGetUniformLocation(meshProgram, "uShadowMap"), 2);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glActiveTexture(GL_TEXTURE0);
+    DrawMeshes(list, false);
+
+    // The sky behind everything, shaded only where nothing opaque was drawn.
+    Mat4 clipToWorld;
+    if (view.worldToClip.TryInverse(clipToWorld)) {
+      glDisable(GL_CULL_FACE);
+      glDepthMask(GL_FALSE);
+      glUseProgram(skyProgram);
+      glUniformMatrix4fv(glGetUniformLocation(skyProgram, "uClipToWorld"), 1, GL_FALSE, clipToWorld.m.data());
+      glUniform3f(glGetUniformLocation(skyProgram, "uHorizon"), h.r, h.g, h.b);
+      glUniform3f(glGetUniformLocation(skyProgram, "uZenith"), h.r * 0.45f, h.g * 0.68f, std::min(1.0f, h.b * 1.02f));
+      glUniform3f(glGetUniformLocation(skyProgram, "uBelow"), h.r * 0.85f, h.g * 0.85f, h.b * 0.85f);
+      glBindVertexArray(skyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glEnable(GL_CULL_FACE);
+    }
+
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (!list.particles.empty()) {
+      glDisable(GL_CULL_FACE);
+      glDepthMask(GL_FALSE);
+      glUseProgram(spriteProgram);
+      glUniformMatrix4fv(glGetUniformLocation(spriteProgram, "uWorldToClip"), 1, GL_FALSE, view.worldToClip.m.data());
+      glUniform3f(glGetUniformLocation(spriteProgram, "uRight"), view.right.x, view.right.y, view.right.z);
+      glUniform3f(glGetUniformLocation(spriteProgram, "uUp"), view.up.x, view.up.y, view.up.z);
+      glUniform3f(glGetUniformLocation(spriteProgram, "uEye"), view.eye.x, view.eye.y, view.eye.z);
+      glUniform3f(glGetUniformLocation(spriteProgram, "uHorizon"), h.r, h.g, h.b);
+      glUniform2f(glGetUniformLocation(spriteProgram, "uFog"), fogStart, fogEnd);
+      spriteData.clear();
+      for (const ParticleSprite& s : list.particles)
+        spriteData.insert(spriteData.end(), {s.position.x, s.position.y, s.position.z, s.size, s.color.r, s.color.g, s.color.b, s.color.a});
+      glBindVertexArray(spriteVao);
+      glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(spriteData.size() * sizeof(float)), spriteData.data(), GL_STREAM_DRAW);
+      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(list.particles.size()));
+      glEnable(GL_CULL_FACE);
+    }
+    if (!list.translucent.empty()) {
+      glDepthMask(GL_FALSE);
+      glUseProgram(meshProgram);
+      DrawTranslucent(list);
+    }
+  }
+
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  const auto w = static_cast<float>(width), hgt = static_cast<float>(height);
+  DrawFlat(list.worldLabels, true, w, hgt);
+  DrawFlat(list.canvas, false, w, hgt);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+// ---------------------------------------------------------------- offscreen through EGL
+
+namespace {
+
+// One EGL display for the process, initialised once and kept (terminating it would end every
+// context made on it).
+EGLDisplay SurfacelessDisplay(std::string& error) {
+  static EGLDisplay display = EGL_NO_DISPLAY;
+  static std::string problem;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) {
+      problem = "no EGL platform displays (eglGetPlatformDisplayEXT is missing)";
+    } else {
+      EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+      EGLint major = 0, minor = 0;
+      if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) problem = "no surfaceless EGL display (Mesa's EGL is needed)";
+      else display = d;
+    }
+  }
+  if (display == EGL_NO_DISPLAY) error = problem;
+  return display;
+}
+
+}  // namespace
+
+Renderer::Impl::~Impl() {
+  if (offscreen) {
+    eglMakeCurrent(offscreen->display, EGL_NO_SURFACE, EGL_NO_SURFACE, offscreen->context);
+    Release();
+    const GLuint fbos[] = {offscreen->drawFbo, offscreen->readFbo};
+    glDeleteFramebuffers(2, fbos);
+    const GLuint rbs[] = {offscreen->colorMsaa, offscreen->depthMsaa, offscreen->colorResolved};
+    glDeleteRenderbuffers(3, rbs);
+    eglMakeCurrent(offscreen->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(offscreen->display, offscreen->context);
+  } else {
+    Release();
+  }
+}
+
+void Renderer::Impl::MakeCurrent() const {
+  if (offscreen) eglMakeCurrent(offscreen->display, EGL_NO_SURFACE, EGL_NO_SURFACE, offscreen->context);
+}
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::Offscreen(int width, int height, const RenderAssets& assets, std::string& error) {
+  if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
+    error = "picture size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range";
+    return nullptr;
+  }
+  const EGLDisplay display = SurfacelessDisplay(error);
+  if (display == EGL_NO_DISPLAY) return nullptr;
+  const EGLint configWanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint found = 0;
+  if (!eglBindAPI(EGL_OPENGL_ES_API) || !eglChooseConfig(display, configWanted, &config, 1, &found) || found < 1) {
+    const EGLint anyConfig[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
+    if (!eglChooseConfig(display, anyConfig, &config, 1, &found) || found < 1) {
+      error = "no EGL configuration for OpenGL ES 3";
+      return nullptr;
+    }
+  }
+  const EGLint contextWanted[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextWanted);
+  if (context == EGL_NO_CONTEXT) {
+    error = "cannot make an OpenGL ES 3 context through EGL";
+    return nullptr;
+  }
+  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+    eglDestroyContext(display, context);
+    error = "cannot use an EGL context without a surface";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>(assets);
+  impl->offscreen = std::make_unique<OffscreenTarget>();
+  OffscreenTarget& t = *impl->offscreen;
+  t.display = display;
+  t.context = context;
+  impl->width = width;
+  impl->height = height;
+
+  // A multisampled colour and depth target (4 samples where the driver has them), resolved into a
+  // plain colour target for reading back.
+  GLint maxSamples = 1;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  t.samples = std::clamp(maxSamples, 1, 4);
+  glGenRenderbuffers(1, &t.colorMsaa);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.colorMsaa);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, t.samples, GL_RGBA8, width, height);
+  glGenRenderbuffers(1, &t.depthMsaa);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.depthMsaa);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, t.samples, GL_DEPTH_COMPONENT24, width, height);
+  glGenFramebuffers(1, &t.drawFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.drawFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.colorMsaa);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depthMsaa);
+  const bool drawComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glGenRenderbuffers(1, &t.colorResolved);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.colorResolved);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glGenFramebuffers(1, &t.readFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.readFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.colorResolved);
+  const bool readComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!drawComplete || !readComplete) {
+    error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " offscreen framebuffer";
+    return nullptr;  // the context goes with impl
+  }
+  if (!impl->Init(error)) return nullptr;
+  return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+void Renderer::Draw(const DrawList& list) {
+  impl_->MakeCurrent();
+  if (impl_->offscreen) {
+    impl_->Draw(list, impl_->offscreen->drawFbo, impl_->width, impl_->height);
+    // Resolve the samples into the picture that is read back.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->offscreen->drawFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, impl_->offscreen->readFbo);
+    glBlitFramebuffer(0, 0, impl_->width, impl_->height, 0, 0, impl_->width, impl_->height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  } else {
+    impl_->Draw(list, 0, impl_->width, impl_->height);
+  }
+}
+
+std::vector<uint32_t> Renderer::ReadPixels(int& width, int& height) const {
+  impl_->MakeCurrent();
+  width = impl_->width;
+  height = impl_->height;
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->offscreen ? impl_->offscreen->readFbo : 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  // OpenGL's rows run from the bottom up.
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &rgba[(static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+      pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          0xff000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[2]};
+    }
+  return pixels;
+}
+
+void Renderer::Finish() const {
+  impl_->MakeCurrent();
+  glFinish();
+}
+
+int Renderer::Width() const { return impl_->width; }
+int Renderer::Height() const { return impl_->height; }
+
+int Renderer::Samples() const { return impl_->offscreen ? impl_->offscreen->samples : impl_->windowSamples; }
+
+std::string Renderer::Description() const {
+  impl_->MakeCurrent();
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return std::string(version ? version : "?") + " (" + (renderer ? renderer : "?") + ")";
+}
+
+}  // namespace eng

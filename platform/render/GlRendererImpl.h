@@ -1,0 +1,78 @@
+// The renderer's inside, shared by the OpenGL ES renderer (GlRenderer.cpp) and the window
+// (SdlWindow.cpp): its GPU objects and a frame's passes. Only those two files include it.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/render/GlyphAtlas.h"
+#include "platform/render/Renderer.h"
+
+namespace eng {
+
+// An offscreen renderer's EGL context and framebuffers.
+struct OffscreenTarget {
+  void* display = nullptr;  // EGLDisplay
+  void* context = nullptr;  // EGLContext
+  GLuint drawFbo = 0, colorMsaa = 0, depthMsaa = 0, readFbo = 0, colorResolved = 0;
+  int samples = 1;
+};
+
+struct Renderer::Impl {
+  explicit Impl(RenderAssets a) : assets(std::move(a)), atlas(assets.fontFile, [this](const std::string& p) { ReportOnce(p); }) {}
+  ~Impl();
+
+  // Compiles the shaders and makes the meshes, the shadow map and the textures; needs the context current.
+  bool Init(std::string& error);
+  void Release();
+  void MakeCurrent() const;
+  void Draw(const DrawList& list, GLuint target, int width, int height);
+
+  struct FlatVertex {
+    float x, y, z, u, v, r, g, b, a, mode;  // mode 0 colour, 1 picture, 2 glyph coverage
+  };
+
+  void ReportOnce(const std::string& problem);
+  GLuint Picture(const std::string& name);
+  void UploadInstances(const DrawList& list);
+  void BindInstances(GLintptr firstInstance);
+  void DrawMeshes(const DrawList& list, bool depthOnly);
+  void DrawTranslucent(const DrawList& list);
+  Mat4 ShadowMatrix(const SceneView& view) const;
+  void AddQuad(float x0, float y0, float x1, float y1, float z, float u0, float v0, float u1, float v1, const Color& c,
+               float mode);
+  void AddItem(const CanvasItem& item, float z);
+  void DrawFlat(const std::vector<CanvasItem>& items, bool depthTested, float screenW, float screenH);
+
+  RenderAssets assets;
+  std::set<std::string> reported;  // problems already in the error log
+  GlyphAtlas atlas;
+  std::unique_ptr<OffscreenTarget> offscreen;  // null for a window's renderer
+  int width = 0, height = 0;
+  int windowSamples = 1;
+  uint64_t frame = 0;
+
+  GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0, spriteProgram = 0, flatProgram = 0;
+  std::array<GLuint, kPrimitiveCount> meshVao{}, meshBuffer{}, meshIndices{};
+  std::array<GLsizei, kPrimitiveCount> meshIndexCount{};
+  GLuint instanceBuffer = 0;
+  GLsizeiptr instanceCapacity = 0;
+  GLuint spriteVao = 0, spriteCorners = 0, spriteBuffer = 0, flatVao = 0, flatBuffer = 0, skyVao = 0;
+  GLuint shadowTexture = 0, shadowFbo = 0, whiteTexture = 0, glyphTexture = 0;
+  bool shadowReady = false;
+  std::map<std::string, GLuint, std::less<>> images;  // 0: could not be read (reported)
+
+  std::vector<float> instanceData, spriteData;
+  std::vector<GLintptr> batchStarts;
+  std::vector<FlatVertex> flat;
+  GLuint flatImage = 0;
+  std::vector<GlyphAtlas::Quad> quads;
+};
+
+}  // namespace eng

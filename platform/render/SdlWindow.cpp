@@ -1,0 +1,138 @@
+// The desktop window: SDL2 makes the window and its OpenGL ES 3 context (depth buffer, 4x
+// multisampling where the display has it), the renderer draws into it, and SDL's input events
+// become our own.
+#include <SDL.h>
+
+#include "platform/render/GlRendererImpl.h"
+#include "platform/render/Window.h"
+
+namespace eng {
+
+struct Window::State {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  std::unique_ptr<Renderer> renderer;
+};
+
+Window::Window(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Window::~Window() {
+  state_->renderer.reset();  // its GPU objects go before the context
+  SDL_GL_DeleteContext(state_->context);
+  SDL_DestroyWindow(state_->window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::unique_ptr<Window> Window::Open(const std::string& title, Vec2 size, const RenderAssets& assets, std::string& error) {
+  // The same EGL and OpenGL ES libraries as the offscreen renderer, also under X11.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  auto state = std::make_unique<State>();
+  int samples = 4;
+  for (; samples >= 0 && !state->context; samples -= 4) {  // with 4 samples, else without
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    state->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.x),
+                                     static_cast<int>(size.y), SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!state->window) break;
+    state->context = SDL_GL_CreateContext(state->window);
+    if (!state->context) {
+      error = std::string("cannot make an OpenGL ES 3 context: ") + SDL_GetError();
+      SDL_DestroyWindow(state->window);
+      state->window = nullptr;
+    }
+  }
+  if (!state->window || !state->context) {
+    if (error.empty()) error = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_GL_SetSwapInterval(0);  // the front-end paces its frames itself
+  auto impl = std::make_unique<Renderer::Impl>(assets);
+  int got = 0;
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got);
+  impl->windowSamples = std::max(1, got);
+  SDL_GL_GetDrawableSize(state->window, &impl->width, &impl->height);
+  if (!impl->Init(error)) {
+    impl.reset();
+    SDL_GL_DeleteContext(state->context);
+    SDL_DestroyWindow(state->window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  state->renderer.reset(new Renderer(std::move(impl)));
+  return std::unique_ptr<Window>(new Window(std::move(state)));
+}
+
+Vec2 Window::Size() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(state_->window, &w, &h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+const Renderer& Window::GetRenderer() const { return *state_->renderer; }
+
+bool Window::PollEvent(WindowEvent& out) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    // Mouse positions are in window units; the drawing area may have more pixels (high DPI).
+    auto pixels = [&](int x, int y) {
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(state_->window, &ww, &wh);
+      const Vec2 size = Size();
+      return Vec2{ww > 0 ? x * size.x / ww : 0.0f, wh > 0 ? y * size.y / wh : 0.0f};
+    };
+    switch (e.type) {
+      case SDL_QUIT:
+        out = {WindowEvent::Kind::Close, {}};
+        return true;
+      case SDL_KEYDOWN:
+        if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) {
+          out = {WindowEvent::Kind::Escape, {}};
+          return true;
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          out = {e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Kind::PointerDown : WindowEvent::Kind::PointerUp,
+                 pixels(e.button.x, e.button.y)};
+          return true;
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.state & SDL_BUTTON_LMASK) {
+          out = {WindowEvent::Kind::PointerMove, pixels(e.motion.x, e.motion.y)};
+          return true;
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          out = {WindowEvent::Kind::Resized, Size()};
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+void Window::Present(const DrawList& list) {
+  Renderer::Impl& impl = *state_->renderer->impl_;
+  SDL_GL_GetDrawableSize(state_->window, &impl.width, &impl.height);
+  impl.Draw(list, 0, impl.width, impl.height);
+  SDL_GL_SwapWindow(state_->window);
+}
+
+}  // namespace eng

@@ -1,0 +1,79 @@
+// The crowd's count badge: the number of live soldiers over the crowd's centre, a punch when it
+// changes, one "+n" / "-n" pop per change (changes close together add up), pops that rise, fade
+// and free their slot, and nothing shown without a crowd.
+#include <gtest/gtest.h>
+
+#include "game/ui/CrowdBadge.h"
+#include "tests/game/crowd/CrowdTestSupport.h"
+
+namespace crowd_test {
+namespace {
+
+class CrowdBadgeTest : public CrowdTest {
+ protected:
+  game::CrowdBadge& AddBadge() {
+    eng::Entity* e = engine->CreateEntity("Badge");
+    return *e->AddComponent<game::CrowdBadge>();
+  }
+  std::vector<const eng::Label*> PopLabels(game::CrowdBadge& badge) {
+    std::vector<const eng::Label*> out;
+    for (const auto& child : badge.GetEntity().Children())
+      if (const eng::Label* l = child->Get<eng::Label>(); l && !l->text.empty()) out.push_back(l);
+    return out;
+  }
+};
+
+TEST_F(CrowdBadgeTest, ShowsTheCountOverTheCrowdAndPunchesWhenItChanges) {
+  MakeCrowd(10, 4, {2, 0, 6});
+  game::CrowdBadge& badge = AddBadge();
+  Seconds(1.1);
+  const eng::Label* label = badge.GetEntity().Get<eng::Label>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text, "4");
+  EXPECT_EQ(badge.ActivePops(), 0) << "the first count is not a change";
+  EXPECT_NEAR(badge.GetTransform().Position().y, badge.height, 0.01f);
+  EXPECT_NEAR(label->fontSize, badge.fontSize, 1e-3f);
+
+  crowd->InstantiateSoldiers(3);
+  Frames(4);
+  EXPECT_EQ(label->text, "7");
+  EXPECT_GT(label->fontSize, badge.fontSize * 1.1f) << "punching";
+  auto pops = PopLabels(badge);
+  ASSERT_EQ(pops.size(), 1u);
+  EXPECT_EQ(pops[0]->text, "+3");
+  Seconds(badge.punchSeconds);
+  EXPECT_NEAR(label->fontSize, badge.fontSize, 1e-3f) << "back to its size";
+}
+
+TEST_F(CrowdBadgeTest, LossesCloseTogetherMakeOnePopThatRisesFadesAndEnds) {
+  MakeCrowd(10, 8);
+  game::CrowdBadge& badge = AddBadge();
+  Seconds(1.1);
+  for (int i = 0; i < 3; ++i) {  // one soldier every few frames, as at a wall
+    crowd->RemoveSoldier(1);
+    Frames(5);
+  }
+  auto pops = PopLabels(badge);
+  ASSERT_EQ(pops.size(), 1u);
+  EXPECT_EQ(pops[0]->text, "-3");
+  const eng::Entity& pop = pops[0]->GetEntity();
+  const float startY = pop.GetTransform().Position().y;
+  Seconds(badge.popSeconds * 0.8);
+  EXPECT_GT(pop.GetTransform().Position().y, startY + 0.5f) << "it rises";
+  EXPECT_LT(pops[0]->color.a, 1) << "and fades";
+  Seconds(badge.popSeconds);
+  EXPECT_EQ(badge.ActivePops(), 0);
+  EXPECT_TRUE(PopLabels(badge).empty());
+}
+
+TEST_F(CrowdBadgeTest, WithoutACrowdNothingIsShown) {
+  game::CrowdBadge& badge = AddBadge();
+  Frames(3);
+  const eng::Label* label = badge.GetEntity().Get<eng::Label>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->text.empty());
+  EXPECT_EQ(badge.ShownCount(), 0);
+}
+
+}  // namespace
+}  // namespace crowd_test
