@@ -34,8 +34,9 @@ struct EntityAccess {
   static std::vector<std::unique_ptr<Entity>>& Children(Entity& e) { return e.children_; }
   static void SetScene(Entity& e, Scene* s) { e.scene_ = s; }
   static void SetParent(Entity& e, Entity* p) {
+    const Transform::Counts before = e.transform_.CountsNow();
     e.parent_ = p;
-    e.transform_.Changed(true);
+    e.transform_.Reparented(before);
   }
 };
 

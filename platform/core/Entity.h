@@ -60,8 +60,9 @@ class Entity : public Object {
     components_.push_back(std::move(component));
   }
   void AdoptForBuild(std::unique_ptr<Entity> child) {
+    const Transform::Counts before = child->transform_.CountsNow();
     child->parent_ = this;
-    child->transform_.Changed(true);
+    child->transform_.Reparented(before);
     children_.push_back(std::move(child));
   }
 
