@@ -97,6 +97,9 @@ class PhysicsWorld {
     Pose pushed;                                 // world pose (own object) or pose in the body
     uint64_t seen = ~uint64_t{0};                // the entity's change count when last pushed
     bool Moved() const { return collider->GetEntity().GetTransform().ChangeCount() != seen; }
+    uint64_t hierarchySeen = ~uint64_t{0};       // the entity's hierarchy count when the owner was found
+    uint64_t partSeen = ~uint64_t{0};            // PartKey when the pose in the body was last worked out
+    uint64_t shapeSeen = ~uint64_t{0};           // PartKey when the shape's scale was last checked
     int child = -1;                              // index in the owner's compound shape
     float smallestExtent = 0;                    // for swept-sphere continuous detection
 
@@ -113,7 +116,11 @@ class PhysicsWorld {
     std::vector<ColliderRec*> parts;  // solid colliders, in compound order
     Pose pushed;
     uint64_t seen = ~uint64_t{0};  // the entity's change count when last pushed or written back
+    Vec3 scale{1, 1, 1};           // the entity's world scale, as of scaleSeen
+    uint64_t scaleSeen = ~uint64_t{0};
+    uint64_t scaleChanges = 0;     // goes up whenever `scale` takes a new value
     bool dirty = true;
+    bool boundsStale = false;      // compound children moved; its box and broadphase entry wait
   };
 
   // One touching pair of colliders; `lo` has the lower serial.
@@ -389,6 +396,7 @@ class PhysicsWorld {
     for (size_t i = 0; i < b.parts.size(); ++i) {
       ColliderRec& part = *b.parts[i];
       part.pushed = PoseInBody(*part.collider, body);
+      part.partSeen = PartKey(part);
       part.child = static_cast<int>(i);
       smallest = std::min(smallest, part.smallestExtent);
     }
@@ -438,7 +446,10 @@ class PhysicsWorld {
     const bool everyCollider = topologyDirty;
     topologyDirty = false;
     for (auto& c : colliders) {
-      if (everyCollider || c->Moved()) {
+      const uint64_t hierarchy = c->collider->GetEntity().GetTransform().HierarchyCount();
+      if (everyCollider || hierarchy != c->hierarchySeen) {
+        c->hierarchySeen = hierarchy;
+        c->partSeen = c->shapeSeen = ~uint64_t{0};  // the chain up to the body may be another one
         BodyRec* owner = FindOwner(*c->collider);
         if (owner == c->owner) continue;
         Unbuild(*c);
@@ -446,16 +457,30 @@ class PhysicsWorld {
         c->collider->attached_ = owner ? owner->body : nullptr;
       }
     }
+    for (auto& b : bodies) RefreshScale(*b);
     for (auto& c : colliders) {
-      if (c->built && c->builtRevision == c->collider->revision_ && (c->object != nullptr) == c->Standalone() &&
-          (!c->Moved() || c->builtScale == c->collider->GetEntity().GetTransform().LossyScale()))
-        continue;
+      if (c->built && c->builtRevision == c->collider->revision_ && (c->object != nullptr) == c->Standalone()) {
+        if (c->Standalone()) {
+          if (!c->Moved() || c->builtScale == c->collider->GetEntity().GetTransform().LossyScale()) continue;
+        } else {
+          // A part's world scale follows its body's and the local scales in between.
+          const uint64_t key = PartKey(*c);
+          if (key == c->shapeSeen) continue;
+          if (c->builtScale == c->collider->GetEntity().GetTransform().LossyScale()) {
+            c->shapeSeen = key;
+            continue;
+          }
+        }
+      }
       const Vec3 scale = c->collider->GetEntity().GetTransform().LossyScale();
       Unbuild(*c);
       if (c->shape) retired.push_back(std::move(c->shape));  // a body may still hold it
       BuildShape(*c, scale);
       if (c->Standalone()) AddStandalone(*c);
-      else c->owner->dirty = true;
+      else {
+        c->shapeSeen = PartKey(*c);
+        c->owner->dirty = true;
+      }
     }
     for (auto& b : bodies)
       if (b->dirty) Rebuild(*b);
@@ -478,10 +503,12 @@ class PhysicsWorld {
       b->rb->activate(true);
       world.updateSingleAabb(b->rb.get());
     }
+    for (auto& b : bodies) RefreshScale(*b);
     for (auto& c : colliders) {
-      if (!c->built || !c->Moved()) continue;
-      c->seen = c->collider->GetEntity().GetTransform().ChangeCount();
+      if (!c->built) continue;
       if (c->object) {
+        if (!c->Moved()) continue;
+        c->seen = c->collider->GetEntity().GetTransform().ChangeCount();
         const Pose now = StandalonePose(*c->collider);
         if (now == c->pushed) continue;
         c->pushed = now;
@@ -489,6 +516,10 @@ class PhysicsWorld {
         c->object->setInterpolationWorldTransform(c->object->getWorldTransform());
         world.updateSingleAabb(c->object.get());
       } else if (c->owner && c->child >= 0) {
+        // Only a change between the part and its body (or of the body's scale) moves it in the body.
+        const uint64_t key = PartKey(*c);
+        if (key == c->partSeen) continue;
+        c->partSeen = key;
         const Pose now = PoseInBody(*c->collider, *c->owner->body);
         if (now == c->pushed) continue;
         if (!c->owner->compound) {
@@ -496,11 +527,41 @@ class PhysicsWorld {
           continue;
         }
         c->pushed = now;
-        c->owner->compound->updateChildTransform(c->child, ToBt(now), true);
-        c->owner->rb->activate(true);
-        world.updateSingleAabb(c->owner->rb.get());
+        // The compound's box and the broadphase follow once for all its moved children, below.
+        c->owner->compound->updateChildTransform(c->child, ToBt(now), false);
+        c->owner->boundsStale = true;
       }
     }
+    for (auto& b : bodies) {
+      if (!b->boundsStale) continue;
+      b->boundsStale = false;
+      if (!b->compound) continue;
+      b->compound->recalculateLocalAabb();
+      b->rb->activate(true);
+      world.updateSingleAabb(b->rb.get());
+    }
+  }
+
+  // Notes a new world scale of the body's entity (read only when its placement changed).
+  static void RefreshScale(BodyRec& b) {
+    const Transform& t = b.body->GetEntity().GetTransform();
+    const uint64_t count = t.ChangeCount();
+    if (count == b.scaleSeen) return;
+    b.scaleSeen = count;
+    const Vec3 scale = t.LossyScale();
+    if (scale == b.scale) return;
+    b.scale = scale;
+    ++b.scaleChanges;
+  }
+
+  // Goes up whenever a part's pose or scale in its body can have changed: a local change of an
+  // entity from the part's up to (not including) the body's, or a new world scale of the body.
+  static uint64_t PartKey(const ColliderRec& c) {
+    uint64_t key = c.owner->scaleChanges;
+    const Entity* stop = &c.owner->body->GetEntity();
+    for (const Entity* e = &c.collider->GetEntity(); e && e != stop; e = e->Parent())
+      key += e->GetTransform().LocalChangeCount();
+    return key;
   }
 
   // Dynamic bodies that moved write their placement to their entities, ancestors before
