@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <mutex>
 
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
@@ -51,6 +53,83 @@ bool DestroyPendingInHierarchy(const Entity& e) {
     if (p->IsDestroyPending()) return true;
   return false;
 }
+
+// Bullet takes and gives back small blocks inside every contact query (a compound's child
+// algorithms, its manifold arrays). Its allocations go through these size-class free lists, so a
+// steady step reuses the blocks of the step before and takes nothing from the heap. Blocks are kept
+// for the life of the process; the largest ones go to the heap directly.
+class BulletBlocks {
+ public:
+  static void Install() {
+    static const bool installed = [] {
+      btAlignedAllocSetCustomAligned(&Allocate, &Free);
+      return true;
+    }();
+    (void)installed;
+  }
+
+ private:
+  static constexpr size_t kHeader = 16;  // the block's class, then (large blocks) the heap pointer
+  static constexpr int kClasses = 16;    // 32 bytes << class, up to 1 MiB
+  static constexpr size_t kLarge = ~size_t{0};
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  struct Lists {
+    std::mutex mutex;
+    FreeBlock* heads[kClasses] = {};
+  };
+  static Lists& Shared() {
+    static Lists* lists = new Lists;  // never destroyed: Bullet may free after static teardown began
+    return *lists;
+  }
+  static void* Allocate(size_t size, int alignment) {
+    const size_t align = static_cast<size_t>(std::max(alignment, 16));
+    if (align <= kHeader) {
+      for (int c = 0; c < kClasses; ++c) {
+        const size_t capacity = size_t{32} << c;
+        if (size > capacity) continue;
+        Lists& lists = Shared();
+        {
+          std::lock_guard<std::mutex> lock(lists.mutex);
+          if (FreeBlock* block = lists.heads[c]) {
+            lists.heads[c] = block->next;
+            return block;
+          }
+        }
+        char* base = static_cast<char*>(std::malloc(capacity + kHeader));
+        if (!base) return nullptr;
+        *reinterpret_cast<size_t*>(base) = static_cast<size_t>(c);
+        return base + kHeader;
+      }
+    }
+    char* base = static_cast<char*>(std::malloc(size + align + kHeader));
+    if (!base) return nullptr;
+    const auto at = (reinterpret_cast<uintptr_t>(base) + kHeader + align - 1) / align * align;
+    char* user = reinterpret_cast<char*>(at);
+    reinterpret_cast<size_t*>(user - kHeader)[0] = kLarge;
+    reinterpret_cast<char**>(user - kHeader)[1] = base;
+    return user;
+  }
+  static void Free(void* p) {
+    if (!p) return;
+    char* user = static_cast<char*>(p);
+    const size_t c = *reinterpret_cast<size_t*>(user - kHeader);
+    if (c == kLarge) {
+      std::free(reinterpret_cast<char**>(user - kHeader)[1]);
+      return;
+    }
+    Lists& lists = Shared();
+    std::lock_guard<std::mutex> lock(lists.mutex);
+    auto* block = static_cast<FreeBlock*>(p);
+    block->next = lists.heads[c];
+    lists.heads[c] = block;
+  }
+};
+
+// Installed when the program starts, before any Bullet object exists (and again, harmlessly, when
+// a world is made).
+const bool kBulletBlocksInstalled = (BulletBlocks::Install(), true);
 
 // Skips the narrow phase of pairs that can never push each other (triggers are tested by the
 // module itself after the step, static and kinematic pairs never respond).
@@ -796,7 +875,15 @@ class PhysicsWorld {
 
 // ---------------------------------------------------------------- the module
 
-PhysicsModule::PhysicsModule() : world_(std::make_unique<PhysicsWorld>()) {}
+namespace {
+// Before any Bullet object of the process is made.
+std::unique_ptr<PhysicsWorld> MakeWorld() {
+  BulletBlocks::Install();
+  return std::make_unique<PhysicsWorld>();
+}
+}  // namespace
+
+PhysicsModule::PhysicsModule() : world_(MakeWorld()) {}
 PhysicsModule::~PhysicsModule() = default;
 
 void PhysicsModule::PhysicsStage(Engine&, float dt) {
