@@ -66,6 +66,7 @@ Engine::Engine(EngineConfig config)
   compliance_ = std::make_unique<RecordingComplianceService>();
   persistent_ = std::make_unique<Scene>("Persistent", -1);
   persistent_->loaded_ = true;
+  for (auto& m : modules_) m->Attach(*this);
   if (!dataDir_.empty()) ReadBuildList();
 }
 

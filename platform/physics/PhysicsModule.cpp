@@ -247,20 +247,23 @@ class PhysicsWorld {
 
   // ---- joining and leaving
 
-  // Puts a component into the world or takes it out to match its live state; during a delivery
-  // the change waits until the delivery is over.
-  void Reconcile(Component& c) {
+  // Puts a collider or body into the world or takes it out to match its live state; during a
+  // delivery the change waits until the delivery is over.
+  void Reconcile(Collider& c) {
     if (delivering) {
-      pending.emplace_back(&c);
+      pending.push_back({&c, true});
       return;
     }
-    if (auto* collider = dynamic_cast<Collider*>(&c)) {
-      if (c.IsActiveAndEnabled() && !collider->record_) JoinCollider(*collider);
-      else if (!c.IsActiveAndEnabled() && collider->record_) LeaveCollider(*collider);
-    } else if (auto* body = dynamic_cast<RigidBody*>(&c)) {
-      if (c.IsActiveAndEnabled() && !body->record_) JoinBody(*body);
-      else if (!c.IsActiveAndEnabled() && body->record_) LeaveBody(*body);
+    if (c.IsActiveAndEnabled() && !c.record_) JoinCollider(c);
+    else if (!c.IsActiveAndEnabled() && c.record_) LeaveCollider(c);
+  }
+  void Reconcile(RigidBody& b) {
+    if (delivering) {
+      pending.push_back({&b, false});
+      return;
     }
+    if (b.IsActiveAndEnabled() && !b.record_) JoinBody(b);
+    else if (!b.IsActiveAndEnabled() && b.record_) LeaveBody(b);
   }
 
   void JoinCollider(Collider& c) {
@@ -798,10 +801,13 @@ class PhysicsWorld {
     }
     delivering = false;
     if (pending.empty()) return;
-    std::vector<Ref<Component>> waiting = std::move(pending);
+    std::vector<Waiting> waiting = std::move(pending);
     pending.clear();
-    for (auto& ref : waiting)
-      if (Component* c = ref.Get()) Reconcile(*c);
+    for (auto& w : waiting)
+      if (Component* c = w.component.Get()) {
+        if (w.collider) Reconcile(static_cast<Collider&>(*c));
+        else Reconcile(static_cast<RigidBody&>(*c));
+      }
   }
 
   void Step() {
@@ -864,7 +870,11 @@ class PhysicsWorld {
   std::vector<std::pair<Collider*, Collider*>> touching;  // one Bullet pair's collider pairs
   std::vector<Event> events;                            // this step's events
   std::vector<std::unique_ptr<btCollisionShape>> retired;  // replaced shapes, until bodies let go
-  std::vector<Ref<Component>> pending;                  // joins and leaves asked for during a delivery
+  struct Waiting {
+    Ref<Component> component;
+    bool collider;  // a Collider, or else a RigidBody
+  };
+  std::vector<Waiting> pending;                         // joins and leaves asked for during a delivery
   std::function<void(const ContactNote&)> observer;    // told of every event before delivery
   bool delivering = false;
   bool topologyDirty = false;
@@ -902,6 +912,12 @@ void PhysicsModule::PhysicsStage(Engine&, float dt) {
 
 void PhysicsModule::Shutdown(Engine&) { world_->Clear(); }
 
+void PhysicsModule::Attach(Engine& engine) {
+  PhysicsWorld* w = world_.get();
+  engine.LiveListOf<Collider>().Subscribe([w](Component& c, bool) { w->Reconcile(static_cast<Collider&>(c)); });
+  engine.LiveListOf<RigidBody>().Subscribe([w](Component& c, bool) { w->Reconcile(static_cast<RigidBody&>(c)); });
+}
+
 std::vector<Collider*> PhysicsModule::OverlapSphere(Vec3 centre, float radius, bool includeTriggers) {
   return world_->OverlapSphere(centre, radius, includeTriggers);
 }
@@ -932,12 +948,6 @@ PhysicsWorld* PhysicsModule::WorldOf(const Component& c) {
 
 Entity& Collision::OtherEntity() const { return body ? body->GetEntity() : collider->GetEntity(); }
 
-void RigidBody::OnEnabled() {
-  if (auto* w = PhysicsModule::WorldOf(*this)) w->Reconcile(*this);
-}
-void RigidBody::OnDisabled() {
-  if (auto* w = PhysicsModule::WorldOf(*this)) w->Reconcile(*this);
-}
 
 namespace {
 btRigidBody* DynamicBullet(const RigidBody& b, void* record) {
@@ -1051,12 +1061,6 @@ void RigidBody::AddExplosionForce(float force, Vec3 centre, float radius, float 
   else AddForce(direction * magnitude);
 }
 
-void Collider::OnEnabled() {
-  if (auto* w = PhysicsModule::WorldOf(*this)) w->Reconcile(*this);
-}
-void Collider::OnDisabled() {
-  if (auto* w = PhysicsModule::WorldOf(*this)) w->Reconcile(*this);
-}
 void Collider::Changed() { ++revision_; }
 
 void Collider::SetCenter(Vec3 center) {
