@@ -45,22 +45,12 @@ eng::OverlayTexts Texts() {
 
 int RunWindow(const HeadlessOptions& options, bool timed) {
   using Clock = std::chrono::steady_clock;
-  eng::EngineConfig config;
-  config.dataDir = options.dataDir;
-  config.saveDir = options.saveDir;
-  config.seed = options.seed;
-  config.registerTypes = game::RegisterGameTypes;
-  config.screenSize = kWindowSize;
-  config.sceneReads = eng::SceneReadMode::Poll;  // real time: the frame never waits for a scene file
-  eng::Engine engine(config);
-
+  // Real time: the frame never waits for a scene file.
+  eng::Engine engine(RunConfig(options, kWindowSize, eng::SceneReadMode::Poll));
+  Trace trace(engine, stdout);
   auto service = std::make_unique<eng::OverlayComplianceService>(Texts());
   eng::OverlayComplianceService& overlay = *service;
-  engine.SetCompliance(std::move(service));
-  Trace trace(engine, stdout);
-  if (options.trace) trace.Attach(overlay);
-  if (options.trace && options.traceContacts) trace.AttachContacts();
-  for (const auto& [key, value] : options.prefs) engine.Prefs().SetInt(key, value);
+  StartRun(engine, options, std::move(service), trace);
 
   eng::PaintAssets assets;
   assets.imageDir = options.dataDir / "images";

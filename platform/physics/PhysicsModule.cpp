@@ -47,13 +47,6 @@ bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 
 Pose WorldPose(const Entity& e) { return {e.GetTransform().Position(), e.GetTransform().Rotation()}; }
 
-// True when the entity or one of its ancestors is waiting to be destroyed.
-bool DestroyPendingInHierarchy(const Entity& e) {
-  for (const Entity* p = &e; p; p = p->Parent())
-    if (p->IsDestroyPending()) return true;
-  return false;
-}
-
 // Bullet takes and gives back small blocks inside every contact query (a compound's child
 // algorithms, its manifold arrays). Its allocations go through these size-class free lists, so a
 // steady step reuses the blocks of the step before and takes nothing from the heap. Blocks are kept
@@ -770,7 +763,7 @@ class PhysicsWorld {
     for (size_t i = 0; i < count && i < entity.Components().size(); ++i) {
       Component* c = entity.Components()[i].get();
       auto* receiver = dynamic_cast<ContactReceiver*>(c);
-      if (!receiver || !c->IsActiveAndEnabled() || c->IsDestroyPending() || DestroyPendingInHierarchy(entity)) continue;
+      if (!receiver || !c->IsActiveAndEnabled() || c->IsDestroyPending() || entity.IsGoingAway()) continue;
       if (event.contact.trigger) {
         if (event.phase == Phase::Enter) receiver->OnTriggerEnter(other);
         else if (event.phase == Phase::Stay) receiver->OnTriggerStay(other);
