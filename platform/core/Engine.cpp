@@ -60,6 +60,7 @@ Engine::Engine(EngineConfig config)
   InstallEngineModules(*this);
   for (auto& m : modules_) m->RegisterTypes(types_);
   if (config.registerTypes) config.registerTypes(types_);
+  types_.ResolveBases();
   assets_ = std::make_unique<AssetStore>(dataDir_, types_);
   prefs_ = saveDir_.empty() ? std::make_unique<PreferenceStore>()
                             : std::make_unique<PreferenceStore>(saveDir_ / "prefs.json");
