@@ -30,6 +30,13 @@ constexpr double kControlPause = 3.0;    // seconds between presses of screen co
 // The controls the bot presses for itself: consent, start, next level, retry.
 constexpr std::string_view kControls[] = {"OnClickAgree", "OnClickStart", "LoadNextLevel", "ReloadLevel"};
 
+// The first live component of a list, or nullptr.
+template <class T>
+T* First(const eng::LiveView<T>& live) {
+  for (T* t : live) return t;
+  return nullptr;
+}
+
 // How much `mode` likes the crowd running at x through encounter `e`.
 float Score(AutoplayMode mode, float x, int soldiers, const Encounter& e) {
   const bool centred = x >= e.xMin && x <= e.xMax;
@@ -93,7 +100,7 @@ void Autoplay::Run() {
 void Autoplay::PressControls() {
   if (engine_.Time() < nextControlPress_) return;
   nextControlPress_ = engine_.Time() + 0.5;
-  for (eng::Control* control : engine_.FindAllOfType<eng::Control>()) {
+  for (eng::Control* control : engine_.Live<eng::Control>()) {
     if (!control->IsInteractable()) continue;
     for (const auto& binding : control->onPress)
       if (std::find(std::begin(kControls), std::end(kControls), binding.operation) != std::end(kControls))
@@ -106,13 +113,21 @@ void Autoplay::PressControls() {
   }
 }
 
+game::PlayerMovement* Autoplay::Movement() {
+  // The crowd's movement switches itself off when the crowd stops at the end or in a portal; it is
+  // still the crowd to watch while its entity is active.
+  if (game::PlayerMovement* live = First(engine_.Live<game::PlayerMovement>())) movement_ = live;
+  game::PlayerMovement* kept = movement_.Get();
+  return kept && kept->GetEntity().ActiveInHierarchy() ? kept : nullptr;
+}
+
 void Autoplay::Release() {
   if (finger_) engine_.Pointer().PushUp(*finger_);
   finger_.reset();
 }
 
 void Autoplay::Steer() {
-  game::PlayerMovement* movement = engine_.FindFirstOfType<game::PlayerMovement>();
+  game::PlayerMovement* movement = Movement();
   if (!movement || movement->isStopped) {
     Release();
     haveZ_ = false;
@@ -129,12 +144,12 @@ void Autoplay::Steer() {
   const bool left = movement->movementType == game::MovementType::Left;
   const float laneMin = left ? movement->clampXLeftMin : movement->clampXRightMin;
   const float laneMax = left ? movement->clampXLeftMax : movement->clampXRightMax;
-  const game::PlayerSoldier* crowd = engine_.FindFirstOfType<game::PlayerSoldier>();
+  const game::PlayerSoldier* crowd = First(engine_.Live<game::PlayerSoldier>());
   const int soldiers = crowd ? crowd->SoldierCount() : 0;
 
   std::vector<Encounter> ahead;
   auto isAhead = [&](float z) { return z > at.z - 0.5f && z < at.z + kLookAhead; };
-  for (game::Gate* gate : engine_.FindAllOfType<game::Gate>()) {
+  for (game::Gate* gate : gates_.Get(engine_)) {
     const eng::Vec3 p = gate->GetTransform().Position();
     if (gate->HasCollided() || !isAhead(p.z)) continue;
     using Type = game::Gate::GateType;
@@ -143,7 +158,7 @@ void Autoplay::Steer() {
                                                              : Encounter::Kind::WeaponGate;
     ahead.push_back({kind, p.x - kGateHalfWidth, p.x + kGateHalfWidth, p.z, gate->AmountToOperate()});
   }
-  for (game::Wall* wall : engine_.FindAllOfType<game::Wall>()) {
+  for (game::Wall* wall : walls_.Get(engine_)) {
     const eng::Vec3 p = wall->GetTransform().Position();
     if (wall->HasExploded() || !isAhead(p.z)) continue;
     const auto* box = wall->GetEntity().Get<eng::BoxCollider>();
@@ -156,12 +171,12 @@ void Autoplay::Steer() {
   // third of the gap each 1/60 s frame) times swipeSpeed, so a finger moved by W world units
   // moves the crowd by about 3 W; the delta still pending (about 2 more times the current one)
   // is counted as already on its way. Half of the rest is asked for each frame.
-  const game::OrthoMovement* ortho = engine_.FindFirstOfType<game::OrthoMovement>();
+  const game::OrthoMovement* ortho = First(engine_.Live<game::OrthoMovement>());
   const float pending = ortho ? 2.0f * ortho->GetDirection().x * movement->swipeSpeed : 0.0f;
   const float swipe = std::abs(movement->swipeSpeed) > 1e-3f ? movement->swipeSpeed : 1.0f;
   const float worldStep = 0.5f * (target - at.x - pending) / (3.0f * swipe);
   float orthoSize = 5;
-  for (const eng::Camera* camera : engine_.FindAllOfType<eng::Camera>())
+  for (const eng::Camera* camera : engine_.Live<eng::Camera>())
     if (camera->orthographic) orthoSize = camera->orthographicSize;
   const eng::Vec2 screen = engine_.ScreenSize();
   const float pixelsPerUnit = screen.y / (2.0f * std::max(orthoSize, 1e-3f));

@@ -3,14 +3,21 @@
 // (pointer down, moves, up). It can also press the start and end screens' controls itself.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/math/Vec.h"
 
 namespace eng {
 class Engine;
 }  // namespace eng
+namespace game {
+class Gate;
+class PlayerMovement;
+class Wall;
+}  // namespace game
 
 namespace app {
 
@@ -45,6 +52,8 @@ class Autoplay {
   void PressControls();
   void Steer();
   void Release();
+  // The crowd's movement: the live one, or the last one seen while its entity stays active.
+  game::PlayerMovement* Movement();
 
   eng::Engine& engine_;
   AutoplayMode mode_;
@@ -54,6 +63,24 @@ class Autoplay {
   double nextControlPress_ = 1.0;         // simulated time of the next look for a control
   float lastZ_ = 0;
   bool haveZ_ = false;
+  eng::Ref<game::PlayerMovement> movement_;
+  // The gates and walls in the loaded scenes, in scene order; searched for again only when one of
+  // them starts or stops being live.
+  template <class T>
+  struct SceneOrderCache {
+    std::vector<T*> items;
+    uint64_t seen = ~uint64_t{0};
+    const std::vector<T*>& Get(eng::Engine& engine) {
+      const uint64_t changes = engine.Live<T>().Changes();
+      if (changes != seen) {
+        seen = changes;
+        items = engine.FindAllOfType<T>();
+      }
+      return items;
+    }
+  };
+  SceneOrderCache<game::Gate> gates_;
+  SceneOrderCache<game::Wall> walls_;
 };
 
 }  // namespace app

@@ -36,23 +36,30 @@ std::optional<eng::Vec2> FindControl(eng::Engine& engine, std::string_view opera
 
 }  // namespace
 
-int RunHeadless(const HeadlessOptions& options) {
+eng::EngineConfig RunConfig(const HeadlessOptions& options, eng::Vec2 screenSize, eng::SceneReadMode reads) {
   eng::EngineConfig config;
   config.dataDir = options.dataDir;
   config.saveDir = options.saveDir;
   config.seed = options.seed;
   config.registerTypes = game::RegisterGameTypes;
-  config.screenSize = {kHeadlessScreenWidth, kHeadlessScreenHeight};
-  eng::Engine engine(config);
+  config.screenSize = screenSize;
+  config.sceneReads = reads;
+  return config;
+}
 
-  auto service = std::make_unique<eng::RecordingComplianceService>();
+void StartRun(eng::Engine& engine, const HeadlessOptions& options,
+              std::unique_ptr<eng::RecordingComplianceService> service, Trace& trace) {
   eng::RecordingComplianceService& recorder = *service;
   engine.SetCompliance(std::move(service));
-  Trace trace(engine, stdout);
   if (options.trace) trace.Attach(recorder);
   if (options.trace && options.traceContacts) trace.AttachContacts();
-
   engine.Prefs().SetInts(options.prefs);
+}
+
+int RunHeadless(const HeadlessOptions& options) {
+  eng::Engine engine(RunConfig(options, {kHeadlessScreenWidth, kHeadlessScreenHeight}, eng::SceneReadMode::Wait));
+  Trace trace(engine, stdout);
+  StartRun(engine, options, std::make_unique<eng::RecordingComplianceService>(), trace);
 
   engine.LoadSceneInPlace(0);
   Driver driver(engine, options.script);

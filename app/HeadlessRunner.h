@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,11 @@
 #include "app/Autoplay.h"
 #include "app/DriveScript.h"
 #include "app/Screenshot.h"
+#include "platform/core/Engine.h"
+
+namespace eng {
+class RecordingComplianceService;
+}  // namespace eng
 
 namespace app {
 
@@ -32,6 +38,16 @@ struct HeadlessOptions {
 
 // The headless screen: a phone held upright, in pixels.
 inline constexpr float kHeadlessScreenWidth = 540, kHeadlessScreenHeight = 960;
+
+class Trace;
+
+// What every run (headless or in a window) starts with: the engine's configuration from the
+// options (the game's types, the data and save folders, the seed) for a screen size and a scene
+// read mode; then, once the engine is made, its compliance service, the trace on that service and
+// on contacts when asked for, and the preferences given on the command line.
+eng::EngineConfig RunConfig(const HeadlessOptions& options, eng::Vec2 screenSize, eng::SceneReadMode reads);
+void StartRun(eng::Engine& engine, const HeadlessOptions& options,
+              std::unique_ptr<eng::RecordingComplianceService> service, Trace& trace);
 
 // Runs the game and returns the process exit code.
 int RunHeadless(const HeadlessOptions& options);

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <thread>
 
 #include "app/Autoplay.h"
@@ -18,6 +20,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/MixerAudioBackend.h"
 #include "platform/core/Engine.h"
+#include "platform/data/DataFile.h"
 #include "platform/render/ComplianceOverlay.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Window.h"
@@ -30,14 +33,36 @@ namespace {
 constexpr eng::Vec2 kWindowSize{540, 960};
 constexpr float kLongestFrame = 0.1f;  // seconds of game time one frame may advance at most
 
-eng::OverlayTexts Texts() {
+// The overlay's texts come from data/texts/compliance.json (the privacy text is the game's
+// agreement text). A file that cannot be read, or an entry that is not a string, gives one error
+// line naming the file and the entry, and the overlay keeps its own text for that entry.
+eng::OverlayTexts Texts(const std::filesystem::path& dataDir) {
   eng::OverlayTexts texts;
   texts.privacy = game::ConstantData::AgreeString;
-  texts.service =
-      "如果您在游戏中遇到任何问题，或对隐私政策有疑问，欢迎联系我们的客服。\n"
-      "客服邮箱：support@crowdrun.example\n"
-      "服务时间：每天 9:00 - 21:00\n"
-      "我们会在两个工作日内回复您。";
+  const std::filesystem::path file = dataDir / "texts" / "compliance.json";
+  const std::string label = file.generic_string();
+  eng::ParsedFile parsed = eng::ReadJsonFileInside(dataDir, file, label);
+  if (!parsed.error.empty()) {
+    eng::Log::Error(parsed.error);
+    return texts;
+  }
+  if (!parsed.doc.is_object()) {
+    eng::Log::Error(label + ": must be an object of texts");
+    return texts;
+  }
+  const std::pair<const char*, std::string*> entries[] = {{"privacyTitle", &texts.privacyTitle},
+                                                           {"serviceTitle", &texts.serviceTitle},
+                                                           {"service", &texts.service},
+                                                           {"close", &texts.close}};
+  for (const auto& [key, target] : entries) {
+    const auto it = parsed.doc.find(key);
+    if (it == parsed.doc.end()) continue;
+    if (!it->is_string()) {
+      eng::Log::Error(label + ": /" + key + ": must be a string");
+      continue;
+    }
+    *target = it->get<std::string>();
+  }
   return texts;
 }
 
@@ -45,22 +70,12 @@ eng::OverlayTexts Texts() {
 
 int RunWindow(const HeadlessOptions& options, bool timed) {
   using Clock = std::chrono::steady_clock;
-  eng::EngineConfig config;
-  config.dataDir = options.dataDir;
-  config.saveDir = options.saveDir;
-  config.seed = options.seed;
-  config.registerTypes = game::RegisterGameTypes;
-  config.screenSize = kWindowSize;
-  config.sceneReads = eng::SceneReadMode::Poll;  // real time: the frame never waits for a scene file
-  eng::Engine engine(config);
-
-  auto service = std::make_unique<eng::OverlayComplianceService>(Texts());
-  eng::OverlayComplianceService& overlay = *service;
-  engine.SetCompliance(std::move(service));
+  // Real time: the frame never waits for a scene file.
+  eng::Engine engine(RunConfig(options, kWindowSize, eng::SceneReadMode::Poll));
   Trace trace(engine, stdout);
-  if (options.trace) trace.Attach(overlay);
-  if (options.trace && options.traceContacts) trace.AttachContacts();
-  engine.Prefs().SetInts(options.prefs);
+  auto service = std::make_unique<eng::OverlayComplianceService>(Texts(options.dataDir));
+  eng::OverlayComplianceService& overlay = *service;
+  StartRun(engine, options, std::move(service), trace);
 
   eng::RenderAssets assets;
   assets.imageDir = options.dataDir / "images";

@@ -3,6 +3,8 @@
 // again every second, as gates do). Reports the frame time, the heap allocations of a frame, and,
 // in the same run, the time of a raw loop that steps the same Bullet world (one body carrying the
 // soldiers' capsules, the triggers) and moves the same transforms with no engine around it.
+// Beside it: steady and gliding frames of 100 to 2,000 soldiers against that raw loop, frame by
+// frame in turn; the physics stage alone against the raw step; and making 1,000 and 2,000 soldiers.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -22,6 +24,8 @@
 #include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Bodies.h"
+#include "platform/physics/PhysicsModule.h"
+#include "platform/tween/Tween.h"
 
 extern std::atomic<long> g_mallocs;  // PhysicsBench.cpp
 
@@ -184,5 +188,164 @@ void BM_CrowdLevel(benchmark::State& state) {
   state.counters["soldiers"] = level.crowd->SoldierCount();
 }
 BENCHMARK(BM_CrowdLevel)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A level whose soldiers are made straight from the template into their slots (the game's crowd
+// caps itself at 1,000; the engine's work is the same): the root's kinematic body carries every
+// soldier's capsule.
+struct Formation {
+  Level level;
+  std::vector<eng::Entity*> soldiers;
+  std::vector<eng::Entity*> slots;
+};
+
+Formation MakeFormation(int slots) {
+  Formation f;
+  f.level = MakeLevel(0);
+  eng::Engine& engine = *f.level.engine;
+  eng::Entity* formation = f.level.root->FindChild("Formation");
+  for (int i = 0; i < slots; ++i) {
+    eng::Entity* slot = i < static_cast<int>(formation->Children().size())
+                            ? formation->Children()[static_cast<size_t>(i)].get()
+                            : engine.CreateEntity("Slot" + std::to_string(i), formation);
+    slot->GetTransform().SetLocalPosition(SlotOffset(i));
+    f.slots.push_back(slot);
+  }
+  return f;
+}
+
+// Makes `count` soldiers in the next free slots.
+void AddSoldiers(Formation& f, int count) {
+  eng::Engine& engine = *f.level.engine;
+  const eng::Template& soldier = *f.level.crowd->soldier;
+  for (int i = 0; i < count; ++i) f.soldiers.push_back(engine.Instantiate(soldier, f.slots[f.soldiers.size()]));
+}
+
+// Every soldier starts a 1 s glide into its slot from a little off it, as a re-formed crowd does.
+void StartGlide(Formation& f) {
+  eng::TweenModule& tweens = eng::Tweens(*f.level.engine);
+  for (eng::Entity* s : f.soldiers) {
+    s->GetTransform().SetLocalPosition({0.3f, 0, 0.3f});
+    tweens.LocalMove(*s, eng::Vec3{0, 0, 0}, 1.0f).SetEase(eng::Ease::OutBack);
+  }
+}
+
+void RunFormation(Formation& f) {
+  eng::Transform& root = f.level.root->GetTransform();
+  root.SetLocalPosition(root.LocalPosition().z > 200 ? eng::Vec3{0, 0, 0} : root.LocalPosition() + eng::Vec3{0, 0, 13 * kFrame});
+}
+
+// Steady frames (the crowd runs, nothing glides) and glide frames (every soldier glides), each
+// second of one kind followed by a second of the other, with a raw Bullet frame after every frame.
+void BM_CrowdSteadyAndGlide(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int soldiers = static_cast<int>(state.range(0));
+  Formation f = MakeFormation(soldiers);
+  AddSoldiers(f, soldiers);
+  RawWorld raw(soldiers);
+  long sink = 0;
+  auto timed = [](auto&& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  for (int i = 0; i < 180; ++i) {  // every buffer reaches its size, glides included
+    if (i % 120 == 60) StartGlide(f);
+    RunFormation(f);
+    f.level.engine->Step(kFrame);
+    sink += raw.Frame();
+  }
+  double steady = 0, glide = 0, rawTime = 0;
+  long steadyFrames = 0, glideFrames = 0, frame = 0;
+  long steadyAllocations = 0;
+  for (auto _ : state) {
+    const long phase = frame++ % 120;
+    if (phase == 60) StartGlide(f);
+    RunFormation(f);
+    const long allocationsBefore = g_mallocs.load();
+    const double took = timed([&] { f.level.engine->Step(kFrame); });
+    if (phase < 60) {
+      steady += took;
+      ++steadyFrames;
+      steadyAllocations += g_mallocs.load() - allocationsBefore;
+    } else {
+      glide += took;
+      ++glideFrames;
+    }
+    rawTime += timed([&] { sink += raw.Frame(); });
+  }
+  benchmark::DoNotOptimize(sink);
+  const double n = static_cast<double>(state.iterations());
+  const double steadyMs = steadyFrames ? steady * 1e3 / static_cast<double>(steadyFrames) : 0;
+  const double glideMs = glideFrames ? glide * 1e3 / static_cast<double>(glideFrames) : 0;
+  const double rawMs = rawTime * 1e3 / n;
+  state.counters["steady_ms"] = steadyMs;
+  state.counters["glide_ms"] = glideMs;
+  state.counters["raw_ms"] = rawMs;
+  state.counters["steady_over_raw"] = rawMs > 0 ? steadyMs / rawMs : 0;
+  state.counters["glide_over_steady"] = steadyMs > 0 ? glideMs / steadyMs : 0;
+  state.counters["allocs_per_frame"] = steadyFrames ? static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames) : 0;
+}
+BENCHMARK(BM_CrowdSteadyAndGlide)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The physics stage alone (placements pushed, one fixed step, contacts found and delivered) for a
+// running crowd of 1,000, against the raw Bullet frame of the same world, step by step in turn.
+void BM_PhysicsStageAgainstRawStep(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int soldiers = static_cast<int>(state.range(0));
+  Formation f = MakeFormation(soldiers);
+  AddSoldiers(f, soldiers);
+  for (int i = 0; i < 60; ++i) {
+    RunFormation(f);
+    f.level.engine->Step(kFrame);
+  }
+  eng::Engine& engine = *f.level.engine;
+  eng::PhysicsModule& physics = engine.GetModule<eng::PhysicsModule>();
+  RawWorld raw(soldiers);
+  long sink = 0;
+  double stage = 0, rawTime = 0;
+  for (auto _ : state) {
+    RunFormation(f);
+    auto start = Clock::now();
+    physics.PhysicsStage(engine, kFrame);
+    stage += std::chrono::duration<double>(Clock::now() - start).count();
+    start = Clock::now();
+    sink += raw.Frame();
+    rawTime += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  benchmark::DoNotOptimize(sink);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["stage_ms"] = stage * 1e3 / n;
+  state.counters["raw_ms"] = rawTime * 1e3 / n;
+  state.counters["stage_over_raw"] = stage / rawTime;
+}
+BENCHMARK(BM_PhysicsStageAgainstRawStep)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Making 1,000 and making 2,000 soldiers (the copies, and the frame in which they join physics,
+// navigation and the animators), in turn, each into a fresh level.
+void BM_MakeSoldiers(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  double took[2] = {0, 0};
+  long runs = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      const int count = k == 0 ? 1000 : 2000;
+      state.PauseTiming();
+      Formation f = MakeFormation(count);
+      state.ResumeTiming();
+      const auto start = Clock::now();
+      AddSoldiers(f, count);
+      f.level.engine->Step(kFrame);
+      took[k] += std::chrono::duration<double>(Clock::now() - start).count();
+      state.PauseTiming();
+      f = Formation{};
+      state.ResumeTiming();
+    }
+    ++runs;
+  }
+  state.counters["ms_1000"] = took[0] * 1e3 / static_cast<double>(runs);
+  state.counters["ms_2000"] = took[1] * 1e3 / static_cast<double>(runs);
+  state.counters["ratio_2000_over_1000"] = took[1] / took[0];
+}
+BENCHMARK(BM_MakeSoldiers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,11 +1,16 @@
 // Frame-loop benchmarks: the cost of a steady frame (nothing changes) with many live components,
 // also with events raised every frame or with running tweens, and the heap allocations such a
-// frame makes (reported as a counter; it should be zero).
+// frame makes (reported as a counter; it should be zero); and our tween layer against tweeny alone.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <vector>
+
+#include <tweeny/tweeny.h>
 
 #include "game/GameTypes.h"
 #include "game/core/Event.h"
@@ -13,9 +18,7 @@
 #include "platform/core/Engine.h"
 #include "platform/tween/Tween.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
+extern std::atomic<long> g_mallocs;  // PhysicsBench.cpp: every allocation of the program
 
 // The replacements pair malloc with free on purpose; GCC cannot see that the pointer it frees
 // came from malloc rather than from the standard operator new, so its mismatch warning is off here.
@@ -24,12 +27,20 @@ std::atomic<long> g_allocations{0};
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// Aligned new goes through aligned_alloc, which the counter sees too.
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  const auto a = static_cast<std::size_t>(alignment);
+  const std::size_t rounded = ((size ? size : 1) + a - 1) / a * a;
+  if (void* p = std::aligned_alloc(a, rounded)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -91,13 +102,13 @@ eng::EngineConfig BenchConfig() {
 // allocations per frame.
 void MeasureSteadyFrames(eng::Engine& engine, benchmark::State& state) {
   for (int i = 0; i < 3; ++i) engine.Step(1.0f / 60);
-  const long before = g_allocations.load();
+  const long before = g_mallocs.load();
   long frames = 0;
   for (auto _ : state) {
     engine.Step(1.0f / 60);
     ++frames;
   }
-  state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(frames);
+  state.counters["allocs_per_frame"] = double(g_mallocs.load() - before) / double(frames);
 }
 
 void BM_SteadyFrame(benchmark::State& state) {
@@ -111,7 +122,9 @@ void BM_SteadyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SteadyFrame)->Arg(100)->Arg(1000);
 
-// Ten announcers with `range` listeners each: 20 raises and 20 x range deliveries per frame.
+// Ten announcers with `range` listeners each. Per frame 20 raises: each announcer's own event
+// reaches its `range` listeners, and the global event, raised ten times, reaches all 10 x range
+// of them each time: 10 x range + 100 x range = 110 x range deliveries.
 void BM_SteadyFrameWithEvents(benchmark::State& state) {
   eng::Engine engine(BenchConfig());
   for (int a = 0; a < 10; ++a) {
@@ -149,6 +162,48 @@ void BM_RunningTweens(benchmark::State& state) {
   if (updates == 0 || tweens.AliveCount() != state.range(0)) state.SkipWithError("the tweens did not run");
 }
 BENCHMARK(BM_RunningTweens)->Arg(100);
+
+// Our tween layer against tweeny alone, frame by frame in turn: `range` endless one-axis moves with
+// an easing curve, each frame stepping every one of them and writing its value (the engine into
+// the entities' transforms, the raw loop into a plain array).
+void BM_TweensAgainstRawTweeny(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int count = static_cast<int>(state.range(0));
+  eng::Engine engine(BenchConfig());
+  eng::TweenModule& tweens = eng::Tweens(engine);
+  for (int i = 0; i < count; ++i) {
+    eng::Entity* e = engine.CreateEntity("T" + std::to_string(i));
+    tweens.LocalMoveAxis(*e, eng::Axis::Y, 2, 1).SetEase(eng::Ease::OutQuad).SetLoops(eng::kEndlessLoops, eng::LoopKind::Restart);
+  }
+  std::vector<tweeny::tween<float>> raw;
+  std::vector<float> values(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) raw.push_back(tweeny::from(0.0f).to(2.0f).during(1000).via(tweeny::easing::quadraticOut));
+  auto rawFrame = [&] {
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i].progress() >= 1.0f) raw[i].seek(0);
+      values[i] = raw[i].step(16);
+    }
+  };
+  for (int i = 0; i < 3; ++i) {
+    engine.Step(1.0f / 60);
+    rawFrame();
+  }
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    engine.Step(1.0f / 60);
+    ours += std::chrono::duration<double>(Clock::now() - start).count();
+    start = Clock::now();
+    rawFrame();
+    theirs += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  benchmark::DoNotOptimize(values.data());
+  const double n = static_cast<double>(state.iterations()) * count;
+  state.counters["ours_ns_per_tween"] = ours * 1e9 / n;
+  state.counters["tweeny_ns_per_tween"] = theirs * 1e9 / n;
+  state.counters["ours_over_tweeny"] = ours / theirs;
+}
+BENCHMARK(BM_TweensAgainstRawTweeny)->Arg(100)->Arg(1000);
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 // A whole level played by the autoplay bot with no window, as fast as it runs: the bot agrees,
 // starts Level1 and steers it to the stage's end. Counters: simulated seconds per wall-clock
-// second over the whole session and the slowest single frame in milliseconds.
+// second and per second of the process's CPU time over the whole session, and the slowest single
+// frame in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include "app/Autoplay.h"
@@ -21,7 +23,12 @@ constexpr double kLongestSession = 60;  // simulated seconds; Level1 ends well b
 void BM_LevelPlayedByBot(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const std::filesystem::path saves = std::filesystem::temp_directory_path() / "crowdrun-level-bench";
-  double simulated = 0, wall = 0, slowest = 0;
+  double simulated = 0, wall = 0, cpu = 0, slowest = 0;
+  auto cpuNow = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
   long sessions = 0, unfinished = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -41,8 +48,10 @@ void BM_LevelPlayedByBot(benchmark::State& state) {
     bool ended = false;
     while (!ended && engine.Time() < kLongestSession) {
       const Clock::time_point start = Clock::now();
+      const double cpuStart = cpuNow();
       engine.Step(kFrameTime);
       bot.Run();
+      cpu += cpuNow() - cpuStart;
       const double took = std::chrono::duration<double>(Clock::now() - start).count();
       wall += took;
       slowest = std::max(slowest, took);
@@ -58,6 +67,7 @@ void BM_LevelPlayedByBot(benchmark::State& state) {
   }
   std::filesystem::remove_all(saves);
   state.counters["sim_seconds_per_wall_second"] = wall > 0 ? simulated / wall : 0;
+  state.counters["sim_seconds_per_cpu_second"] = cpu > 0 ? simulated / cpu : 0;
   state.counters["slowest_frame_ms"] = slowest * 1000;
   state.counters["simulated_seconds"] = sessions ? simulated / static_cast<double>(sessions) : 0;
   state.counters["unfinished_sessions"] = static_cast<double>(unfinished);

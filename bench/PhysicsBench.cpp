@@ -15,15 +15,46 @@
 #include "platform/physics/Bodies.h"
 #include "platform/physics/PhysicsModule.h"
 
-// Every heap allocation of the program; the crowd benchmark reads it too.
+// Every heap allocation of the program; the frame and crowd benchmarks read it too.
 std::atomic<long> g_mallocs{0};
 
-// Every malloc of the program passes through here (operator new included, since the frame
-// benchmark's replacement calls malloc); glibc's own allocator does the work.
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void* malloc(std::size_t size) {
+// Every allocation of the program passes through here: malloc, calloc, realloc and the aligned
+// ones (operator new included, plain and aligned, since the frame benchmark's replacements call
+// malloc and aligned_alloc); glibc's own allocator does the work.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+
+void* malloc(std::size_t size) {
   g_mallocs.fetch_add(1, std::memory_order_relaxed);
   return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+  g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+  g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+  g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+  g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+  if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return 22;  // EINVAL
+  g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  void* p = __libc_memalign(alignment, size);
+  if (!p) return 12;  // ENOMEM
+  *out = p;
+  return 0;
+}
 }
 
 namespace {

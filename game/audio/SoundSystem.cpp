@@ -17,9 +17,7 @@ namespace game {
 namespace {
 
 bool Gone(const eng::Ref<AudioPlayer>& player) {
-  for (const eng::Entity* e = player ? &player->GetEntity() : nullptr; e; e = e->Parent())
-    if (e->IsDestroyPending()) return true;
-  return !player || !player->audioSource;
+  return !player || player->GetEntity().IsGoingAway() || !player->audioSource;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The things of the track that the crowd calls back into, as small bases the track's
 // components derive from: WallTarget (what launched soldiers fly into: its hit points `wallHp` and
 // TakeDamage) and WallSequenceFlag (the portal controller's `wallSequence` flag, which the crowd
-// clears after it has thrown enough soldiers at a wall).
+// clears after it has thrown enough soldiers at a wall), and WalkTarget (what a released character
+// walks to: the boss).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,8 @@ class WallSequenceFlag : public eng::Component {
  public:
   bool wallSequence = false;  // while true, portals do not move the crowd
 };
+
+class WalkTarget : public eng::Component {};
 
 // Enables the navigation controller of a character released to walk on its own (the component
 // registered as "NavMeshController"), when the entity has one.

@@ -3,7 +3,7 @@
 
 #include "game/core/GameManager.h"
 #include "game/crowd/PlayerMovement.h"
-#include "game/track/Boss.h"
+#include "game/crowd/CrowdTargets.h"
 #include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
@@ -25,7 +25,7 @@ eng::Animator* NavMeshController::FindAnimator() {
 
 eng::Entity* NavMeshController::FindTarget() {
   if (!target)
-    if (BossCharacter* boss = GetEngine().FindFirstOfType<BossCharacter>()) target = &boss->GetEntity();
+    if (WalkTarget* boss = GetEngine().Live<WalkTarget>().First()) target = &boss->GetEntity();
   return target.Get();
 }
 

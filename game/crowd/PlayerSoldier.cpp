@@ -19,17 +19,11 @@ std::function<void(int)>& CountObserver() {
   return observer;
 }
 
-bool DestroyPendingInHierarchy(const eng::Entity& e) {
-  for (const eng::Entity* p = &e; p; p = p->Parent())
-    if (p->IsDestroyPending() || p->IsDying()) return true;
-  return false;
-}
-
 }  // namespace
 
 bool IsLiveSoldier(const eng::Ref<Soldier>& s) {
   const Soldier* p = s.Get();
-  return p && !p->IsDestroyPending() && !DestroyPendingInHierarchy(p->GetEntity());
+  return p && !p->IsDestroyPending() && !p->GetEntity().IsGoingAway();
 }
 
 void GridItem::Register(eng::TypeRegistry& types) {

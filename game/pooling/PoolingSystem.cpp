@@ -18,12 +18,7 @@ namespace {
 
 constexpr int kAudioSourceCount = 20;
 
-// Destroyed, or going away at the end of this frame with itself or an ancestor.
-bool Doomed(const eng::Entity& e) {
-  for (const eng::Entity* p = &e; p; p = p->Parent())
-    if (p->IsDestroyPending()) return true;
-  return false;
-}
+bool Doomed(const eng::Entity& e) { return e.IsGoingAway(); }
 
 void CollectSubtree(eng::Entity& e, std::vector<eng::Ref<eng::Entity>>& out) {
   out.emplace_back(&e);

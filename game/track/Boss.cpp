@@ -31,11 +31,7 @@ std::function<void(const BossCharacter&, float)>& HealthObserver() {
   return observer;
 }
 
-bool Gone(const eng::Entity* e) {
-  for (const eng::Entity* p = e; p; p = p->Parent())
-    if (p->IsDestroyPending() || p->IsDying()) return true;
-  return e == nullptr;
-}
+bool Gone(const eng::Entity* e) { return !e || e->IsGoingAway(); }
 
 // The first PlayerMovement in the loaded scenes, inactive entities included.
 PlayerMovement* FindCrowdRoot(const eng::Engine& engine) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "game/crowd/CrowdTargets.h"
 #include "game/crowd/PhysicsListeners.h"
 #include "platform/core/Component.h"
 
@@ -32,7 +33,7 @@ class Finishline : public eng::Component, public ITriggerEnter<eng::Entity&> {
   bool hasCollied = false;
 };
 
-class BossCharacter : public eng::Component {
+class BossCharacter : public WalkTarget {
  public:
   static constexpr float kDrainPerFrame = 0.35f;
   static constexpr float kFullHealth = 100;

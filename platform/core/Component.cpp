@@ -10,7 +10,7 @@ Transform& Component::GetTransform() const { return entity_->GetTransform(); }
 Engine& Component::GetEngine() const { return Engine::Current(); }
 
 void Component::OnFrame() {
-  if (liveList_) liveList_->noFrameStep_ = true;
+  if (liveType_) liveType_->noFrameStep = true;
 }
 
 void Component::SetEnabled(bool enabled) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/core/Object.h"
 #include "platform/core/Sequence.h"
@@ -15,7 +16,7 @@ namespace eng {
 
 class Entity;
 class Engine;
-class LiveList;
+struct LiveType;
 class Transform;
 
 // The one optional argument of an operation called by name (from data, controls or delayed calls).
@@ -74,8 +75,10 @@ class Component : public Object {
   virtual void OnFrame();
 
   Entity* entity_ = nullptr;
-  LiveList* liveList_ = nullptr;  // the live list of its type, once it has first been live
-  int liveSlot_ = -1;             // index in that list while live
+  // Its dynamic type's record in the engine's live bookkeeping, once it has first been live.
+  LiveType* liveType_ = nullptr;
+  std::vector<int> liveSlots_;    // index in each live list it is in, while live
+  uint64_t liveSerial_ = 0;       // when it last became live
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;

@@ -34,8 +34,9 @@ struct EntityAccess {
   static std::vector<std::unique_ptr<Entity>>& Children(Entity& e) { return e.children_; }
   static void SetScene(Entity& e, Scene* s) { e.scene_ = s; }
   static void SetParent(Entity& e, Entity* p) {
+    const Transform::Counts before = e.transform_.CountsNow();
     e.parent_ = p;
-    e.transform_.Changed(true);
+    e.transform_.Reparented(before);
   }
 };
 
@@ -59,12 +60,14 @@ Engine::Engine(EngineConfig config)
   InstallEngineModules(*this);
   for (auto& m : modules_) m->RegisterTypes(types_);
   if (config.registerTypes) config.registerTypes(types_);
+  types_.ResolveBases();
   assets_ = std::make_unique<AssetStore>(dataDir_, types_);
   prefs_ = saveDir_.empty() ? std::make_unique<PreferenceStore>()
                             : std::make_unique<PreferenceStore>(saveDir_ / "prefs.json");
   compliance_ = std::make_unique<RecordingComplianceService>();
   persistent_ = std::make_unique<Scene>("Persistent", -1);
   persistent_->loaded_ = true;
+  for (auto& m : modules_) m->Attach(*this);
   if (!dataDir_.empty()) ReadBuildList();
 }
 
@@ -145,8 +148,8 @@ void Engine::RunFrameStage() {
   for (size_t i = 0; i < n; ++i) {
     Component* c = frameList_[i];
     if (!c || !c->started_ || !c->live_) continue;
-    if (!c->liveList_->noFrameStep_) c->OnFrame();
-    if (c->liveList_->noFrameStep_ && frameList_[i] == c) {  // its type has no per-frame step
+    if (!c->liveType_->noFrameStep) c->OnFrame();
+    if (c->liveType_->noFrameStep && frameList_[i] == c) {  // its type has no per-frame step
       frameList_[i] = nullptr;
       c->frameSlot_ = -1;
       frameListHoles_ = true;
@@ -174,36 +177,88 @@ void Engine::Quit() {
 
 // ---------------------------------------------------------------- lifecycle
 
-LiveList& Engine::LiveListOf(std::type_index type) {
-  std::unique_ptr<LiveList>& list = liveLists_[type];
-  if (!list) list = std::make_unique<LiveList>();
-  return *list;
+LiveList& Engine::LiveListOf(std::type_index type, bool (*matches)(const Component&)) {
+  std::unique_ptr<LiveList>& slot = liveLists_[type];
+  if (slot) return *slot;
+  slot = std::make_unique<LiveList>();
+  LiveList& list = *slot;
+  list.matches_ = matches;
+  liveListOrder_.push_back(&list);
+  // The components live now join it in the order they became live; their types learn of it.
+  std::vector<Component*> live;
+  for (Component* c : FindAllOfType<Component>())
+    if (c->live_ && matches(*c)) live.push_back(c);
+  std::sort(live.begin(), live.end(), [](const Component* a, const Component* b) { return a->liveSerial_ < b->liveSerial_; });
+  for (auto& [t, record] : liveTypes_)
+    if (record->liveCount == 0) record->listsKnown = false;
+  for (Component* c : live) {
+    LiveType& record = *c->liveType_;
+    if (record.lists.empty() || record.lists.back() != &list) record.lists.push_back(&list);
+    c->liveSlots_.push_back(static_cast<int>(list.items_.size()));
+    list.items_.push_back(c);
+  }
+  list.changes_ = live.size();
+  return list;
 }
 
 size_t Engine::FrameStepCount() const {
   return static_cast<size_t>(std::count_if(frameList_.begin(), frameList_.end(), [](Component* c) { return c; }));
 }
 
+LiveType& Engine::LiveTypeOf(const Component& c) {
+  std::unique_ptr<LiveType>& slot = liveTypes_[typeid(c)];
+  if (!slot) slot = std::make_unique<LiveType>();
+  return *slot;
+}
+
 void Engine::AddToLiveList(Component& c) {
-  if (!c.liveList_) c.liveList_ = &LiveListOf(typeid(c));
-  c.liveSlot_ = static_cast<int>(c.liveList_->items_.size());
-  c.liveList_->items_.push_back(&c);
+  if (!c.liveType_) c.liveType_ = &LiveTypeOf(c);
+  LiveType& record = *c.liveType_;
+  if (!record.listsKnown) {
+    record.lists.clear();
+    for (LiveList* list : liveListOrder_)
+      if (list->matches_(c)) record.lists.push_back(list);
+    record.listsKnown = true;
+  }
+  c.liveSerial_ = ++liveSerial_;
+  ++record.liveCount;
+  c.liveSlots_.resize(record.lists.size());
+  for (size_t i = 0; i < record.lists.size(); ++i) {
+    LiveList& list = *record.lists[i];
+    c.liveSlots_[i] = static_cast<int>(list.items_.size());
+    list.items_.push_back(&c);
+    ++list.changes_;
+  }
 }
 
 void Engine::RemoveFromLiveList(Component& c) {
-  if (c.liveSlot_ < 0) return;
-  c.liveList_->items_[c.liveSlot_] = nullptr;
-  c.liveList_->holes_ = true;
-  c.liveSlot_ = -1;
+  if (c.liveSlots_.empty()) return;
+  LiveType& record = *c.liveType_;
+  for (size_t i = 0; i < record.lists.size(); ++i) {
+    LiveList& list = *record.lists[i];
+    list.items_[c.liveSlots_[i]] = nullptr;
+    list.holes_ = true;
+    ++list.changes_;
+  }
+  c.liveSlots_.clear();
+  --record.liveCount;
+}
+
+void Engine::NoticeLive(Component& c, bool live) {
+  if (!c.liveType_) return;
+  for (LiveList* list : c.liveType_->lists)
+    for (size_t i = 0; i < list->notices_.size(); ++i) list->notices_[i](c, live);
 }
 
 void Engine::CompactLiveLists() {
-  for (auto& [type, list] : liveLists_) {
+  for (LiveList* list : liveListOrder_) {
     if (!list->holes_) continue;
     size_t out = 0;
     for (Component* c : list->items_)
       if (c) {
-        c->liveSlot_ = static_cast<int>(out);
+        const auto& lists = c->liveType_->lists;
+        const size_t at = static_cast<size_t>(std::find(lists.begin(), lists.end(), list) - lists.begin());
+        c->liveSlots_[at] = static_cast<int>(out);
         list->items_[out++] = c;
       }
     list->items_.resize(out);
@@ -212,7 +267,7 @@ void Engine::CompactLiveLists() {
 }
 
 void Engine::AddToFrameList(Component& c) {
-  if (c.frameSlot_ >= 0 || c.liveList_->noFrameStep_) return;
+  if (c.frameSlot_ >= 0 || c.liveType_->noFrameStep) return;
   c.frameSlot_ = static_cast<int>(frameList_.size());
   frameList_.push_back(&c);
 }
@@ -246,10 +301,12 @@ void Engine::SyncComponent(Component& c) {
       startList_.push_back(&c);
     }
     c.OnEnabled();
+    NoticeLive(c, true);
   } else if (!want && c.live_) {
     c.live_ = false;
     RemoveFromLists(c);
     c.OnDisabled();
+    NoticeLive(c, false);
   }
 }
 
@@ -432,6 +489,7 @@ void Engine::DestroyComponentNow(Component& c) {
     c.live_ = false;
     RemoveFromLists(c);
     c.OnDisabled();
+    NoticeLive(c, false);
   }
   if (c.created_) c.OnDestroyed();
   scheduler_.StopOwnedBy(c);
@@ -469,6 +527,8 @@ void Engine::ReleaseScenes() {
   frameList_.clear();
   startList_.clear();
   liveLists_.clear();
+  liveListOrder_.clear();
+  liveTypes_.clear();
   loaded_.clear();
   persistent_->roots_.clear();
   active_ = nullptr;

@@ -40,6 +40,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -160,13 +161,19 @@ class Engine {
     return out;
   }
 
-  // The live components whose dynamic type is exactly T (see LiveList.h); cheap enough for every
-  // frame. The list is made the first time it is asked for or a T becomes live, and stays.
+  // The live components of type T or of a type derived from it (see LiveList.h); cheap enough for
+  // every frame. The list is made the first time it is asked for (from the components live then,
+  // in the order they became live), and stays.
   template <class T>
   LiveView<T> Live() {
-    return LiveView<T>(LiveListOf(typeid(T)));
+    return LiveView<T>(LiveListOf<T>());
   }
-  LiveList& LiveListOf(std::type_index type);
+  template <class T>
+  LiveList& LiveListOf() {
+    static_assert(std::is_base_of_v<Component, T>);
+    return LiveListOf(typeid(T), [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; });
+  }
+  LiveList& LiveListOf(std::type_index type, bool (*matches)(const Component&));
   // Components in the per-frame list right now (those whose type has a per-frame step, once known).
   size_t FrameStepCount() const;
 
@@ -267,8 +274,10 @@ class Engine {
   void SyncComponent(Component& c);
   void AddToFrameList(Component& c);
   void RemoveFromLists(Component& c);
+  LiveType& LiveTypeOf(const Component& c);
   void AddToLiveList(Component& c);
   void RemoveFromLiveList(Component& c);
+  void NoticeLive(Component& c, bool live);
   void CompactLiveLists();
   void RunStartStage();
   void RunFrameStage();
@@ -298,6 +307,9 @@ class Engine {
   std::function<void(const Scene&, bool)> sceneObserver_;
 
   std::unordered_map<std::type_index, std::unique_ptr<LiveList>> liveLists_;
+  std::vector<LiveList*> liveListOrder_;  // every list, in the order they were made
+  std::unordered_map<std::type_index, std::unique_ptr<LiveType>> liveTypes_;
+  uint64_t liveSerial_ = 0;  // stamps components in the order they become live
   std::vector<Component*> frameList_;
   bool frameListHoles_ = false;
   std::vector<Component*> startList_;

@@ -74,8 +74,9 @@ void Entity::SetParent(Entity* parent, bool keepWorld) {
 
   Scene* oldScene = scene_;
   Scene* newScene = parent ? parent->scene_ : scene_;
+  const Transform::Counts before = transform_.CountsNow();
   parent_ = parent;
-  transform_.Changed(true);  // the world placement now derives from another chain
+  transform_.Reparented(before);  // the world placement now derives from another chain
   if (parent) parent->children_.push_back(std::move(owned));
   else newScene->roots_.push_back(std::move(owned));
   struct Walk {

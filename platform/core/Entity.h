@@ -36,6 +36,13 @@ class Entity : public Object {
   Scene* GetScene() const { return scene_; }
   // True while the hooks of its destruction (or of its scene's unload) run: it can no longer move.
   bool IsDying() const { return dying_; }
+  // True when this entity or one above it is going away: to be destroyed at the end of the frame,
+  // or being destroyed now (its destruction hooks, or its scene's unload, are running).
+  bool IsGoingAway() const {
+    for (const Entity* e = this; e; e = e->parent_)
+      if (e->IsDestroyPending() || e->dying_) return true;
+    return false;
+  }
   // Re-parents this entity (nullptr: a root of the parent's scene, or of the active scene).
   // keepWorld keeps the world placement; otherwise the local values stay as they are. A dying
   // entity, or a move under a dying one, is refused with an error line.
@@ -60,8 +67,9 @@ class Entity : public Object {
     components_.push_back(std::move(component));
   }
   void AdoptForBuild(std::unique_ptr<Entity> child) {
+    const Transform::Counts before = child->transform_.CountsNow();
     child->parent_ = this;
-    child->transform_.Changed(true);
+    child->transform_.Reparented(before);
     children_.push_back(std::move(child));
   }
 

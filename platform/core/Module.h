@@ -16,6 +16,9 @@ class EngineModule {
 
   // Once, when the engine is made, before the game's own types are registered.
   virtual void RegisterTypes(TypeRegistry&) {}
+  // Once, when the engine is made, after every module registered its types: the place to
+  // subscribe to the live lists of the components the module drives (Engine::LiveListOf).
+  virtual void Attach(Engine&) {}
 
   // Frame stages, in the order of the frame loop (Engine.h). `dt` is the frame's time.
   virtual void InputStage(Engine&) {}               // after the pointer has latched this frame's events

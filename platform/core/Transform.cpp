@@ -26,11 +26,32 @@ void Transform::Recompute() const {
   dirty_ = false;
 }
 
-void Transform::Changed(bool force) {
-  ++changeCount_;
+void Transform::MarkDirty(bool force) {
   if (dirty_ && !force) return;
   dirty_ = true;
-  for (auto& child : owner_.Children()) child->GetTransform().Changed(force);
+  for (auto& child : owner_.Children()) child->GetTransform().MarkDirty(force);
+}
+
+uint64_t Transform::ChangeCount() const {
+  uint64_t sum = 0;
+  for (const Entity* e = &owner_; e; e = e->Parent()) sum += e->GetTransform().ownChanges_;
+  return sum;
+}
+
+uint64_t Transform::HierarchyCount() const {
+  uint64_t sum = 0;
+  for (const Entity* e = &owner_; e; e = e->Parent()) sum += e->GetTransform().ownReparents_;
+  return sum;
+}
+
+void Transform::Reparented(Counts before) {
+  ++localChanges_;
+  ownChanges_ = 0;
+  ownReparents_ = 0;
+  const Counts chain = CountsNow();  // the new parent's chain alone
+  ownChanges_ = before.change + 1 - chain.change;
+  ownReparents_ = before.hierarchy + 1 - chain.hierarchy;
+  MarkDirty(true);
 }
 
 void Transform::SetPosition(const Vec3& world) {

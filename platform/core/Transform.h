@@ -1,8 +1,11 @@
 // Transform: the placement of an entity relative to its parent (local position, rotation, scale),
 // with world-space accessors derived through the parent chain. The world placement is cached and
-// recomputed only after a change of this transform or of an ancestor (or a re-parenting); the
-// change count goes up with every such change, so a consumer (physics, drawing) that remembers the
-// count it last saw can push only what moved: read the count first, then the placement.
+// recomputed only after a change of this transform or of an ancestor (or a re-parenting). Three
+// counts let a consumer (physics, drawing) that remembers what it last saw push only what moved:
+// the change count (the world placement: own, an ancestor's, or a new parent), the local change
+// count (this transform's own values and its parent) and the hierarchy count (a new parent here or
+// above). Each is the sum of per-transform counters up the chain, so it is current whatever was or
+// was not read in between.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +55,11 @@ class Transform {
   Vec3 InverseTransformPoint(const Vec3& world) const;
 
   // Goes up with every change of the world placement (own, an ancestor's, or a new parent).
-  uint64_t ChangeCount() const { return changeCount_; }
+  uint64_t ChangeCount() const;
+  // Goes up with every change of this transform's local values and with every new parent.
+  uint64_t LocalChangeCount() const { return localChanges_; }
+  // Goes up whenever this transform or one above it gets a new parent.
+  uint64_t HierarchyCount() const;
 
  private:
   friend class Entity;
@@ -67,10 +74,25 @@ class Transform {
     return world_;
   }
   void Recompute() const;
-  // Counts a change and marks this transform and its descendants for recomputing. A dirty
-  // transform's descendants are all dirty already, so the walk stops there (unless `force`, for a
-  // subtree that has just been attached somewhere else).
-  void Changed(bool force = false);
+  // Counts a change of the local values and marks this transform and its descendants for
+  // recomputing.
+  void Changed() {
+    ++ownChanges_;
+    ++localChanges_;
+    MarkDirty(false);
+  }
+  // Marks this transform and its descendants for recomputing. A dirty transform's descendants are
+  // all dirty already, so the walk stops there (unless `force`, for a subtree that has just been
+  // attached somewhere else). Only the cached placement depends on this walk; the counts do not.
+  void MarkDirty(bool force);
+  // The counts as they stand, to be given to Reparented once the parent has been set.
+  struct Counts {
+    uint64_t change, hierarchy;
+  };
+  Counts CountsNow() const { return {ChangeCount(), HierarchyCount()}; }
+  // After the parent pointer changed: every count of this transform and its descendants ends
+  // above what it was (`before`), whatever the new chain's counters hold.
+  void Reparented(Counts before);
 
   Entity& owner_;
   Vec3 localPosition_{0, 0, 0};
@@ -78,7 +100,11 @@ class Transform {
   Vec3 localScale_{1, 1, 1};
   mutable Placement world_;
   mutable bool dirty_ = true;
-  uint64_t changeCount_ = 0;
+  // Per-transform counters; the public counts add them up the chain (unsigned arithmetic wraps,
+  // and the sums are only ever compared for equality).
+  uint64_t ownChanges_ = 0;
+  uint64_t ownReparents_ = 0;
+  uint64_t localChanges_ = 0;
 };
 
 }  // namespace eng

@@ -129,4 +129,15 @@ const TypeRegistry::EnumInfo* TypeRegistry::FindEnum(std::type_index type) const
   return it == enums_.end() ? nullptr : &it->second;
 }
 
+void TypeRegistry::ResolveBases() {
+  for (auto& info : classes_) {
+    if (!info->pendingBase) continue;
+    info->base = Find(*info->pendingBase);
+    if (!info->base)
+      throw std::logic_error("type registry: '" + info->name + "' names the base " + info->pendingBaseName +
+                             ", which is never registered");
+    info->pendingBase.reset();
+  }
+}
+
 }  // namespace eng

@@ -2,13 +2,16 @@
 // designer-set fields by name (type-checked when a file sets them) and the operations that data
 // may call by name (controls, delayed calls, animation events). Enums register their value names,
 // and the game names the scenes it needs at fixed places of the build list.
-// A registration mistake (a name or type registered twice, a base not registered yet) throws
-// std::logic_error at start-up, when the engine is made.
+// A registration mistake (a name or type registered twice, a base that is never registered)
+// throws std::logic_error at start-up, when the engine is made. A class may name its base before
+// the base is registered (modules and game folders register in any order): bases are resolved
+// once everything is listed (ResolveBases).
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -52,6 +55,9 @@ struct ClassInfo {
   std::string name;
   std::type_index type = typeid(void);
   const ClassInfo* base = nullptr;
+  // A base named before it was registered, with its name for messages, until ResolveBases.
+  std::optional<std::type_index> pendingBase;
+  std::string pendingBaseName;
   std::function<std::unique_ptr<Component>()> makeComponent;
   // A copy of a prototype component of this type (unset: copies are decoded field by field).
   std::function<std::unique_ptr<Component>(const Component&)> copyComponent;
@@ -105,6 +111,9 @@ class TypeRegistry {
   const ClassInfo* Find(std::type_index type) const;
   // The registered name of a type, or its compiler name when it was never registered.
   std::string NameOf(std::type_index type) const;
+  // Links every class to a base it named before the base was registered; throws
+  // std::logic_error naming the first class whose base is still not registered.
+  void ResolveBases();
 
   struct EnumInfo {
     std::string name;
@@ -136,15 +145,16 @@ class ClassBuilder {
  public:
   ClassBuilder(TypeRegistry& registry, ClassInfo& info) : registry_(registry), info_(info) {}
 
-  // Inherit the fields and operations of an already registered base class; throws
-  // std::logic_error when the base is not registered yet.
+  // Inherit the fields and operations of a base class: at once when the base is registered
+  // already, otherwise when TypeRegistry::ResolveBases runs.
   template <class B>
   ClassBuilder& Base() {
     static_assert(std::is_base_of_v<B, C>);
     info_.base = registry_.Find(typeid(B));
-    if (!info_.base)
-      throw std::logic_error("type registry: '" + info_.name + "' names the base " + registry_.NameOf(typeid(B)) +
-                             ", which is not registered yet (register the base first)");
+    if (!info_.base) {
+      info_.pendingBase = std::type_index(typeid(B));
+      info_.pendingBaseName = registry_.NameOf(typeid(B));
+    }
     return *this;
   }
 

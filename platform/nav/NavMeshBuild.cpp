@@ -10,28 +10,14 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/nav/LibraryOwned.h"
+
 namespace eng::nav {
 
 namespace {
 
 // Every polygon gets this flag; the default query filter includes it.
 constexpr unsigned short kWalkableFlag = 1;
-
-struct HeightfieldFree {
-  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
-};
-struct CompactFree {
-  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
-};
-struct ContourFree {
-  void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
-};
-struct PolyMeshFree {
-  void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
-};
-struct DetailFree {
-  void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
-};
 
 NavTile Fail(std::string why) {
   NavTile tile;
@@ -108,7 +94,7 @@ NavTile BuildNavTile(const NavGeometry& geometry, const NavBuildSettings& s) {
                 std::to_string(cfg.height) + " cells)");
 
   rcContext ctx(false);
-  std::unique_ptr<rcHeightfield, HeightfieldFree> solid(rcAllocHeightfield());
+  LibraryOwned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
   if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
     return Fail("out of memory for the height field");
   std::vector<unsigned char> areas(static_cast<size_t>(triangleCount), 0);
@@ -119,7 +105,7 @@ NavTile BuildNavTile(const NavGeometry& geometry, const NavBuildSettings& s) {
   rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
 
-  std::unique_ptr<rcCompactHeightfield, CompactFree> chf(rcAllocCompactHeightfield());
+  LibraryOwned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
   if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
     return Fail("out of memory for the compact height field");
   solid.reset();
@@ -128,14 +114,14 @@ NavTile BuildNavTile(const NavGeometry& geometry, const NavBuildSettings& s) {
   if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
     return Fail("the walkable regions could not be built");
 
-  std::unique_ptr<rcContourSet, ContourFree> contours(rcAllocContourSet());
+  LibraryOwned<rcContourSet, rcFreeContourSet> contours(rcAllocContourSet());
   if (!contours || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours))
     return Fail("the region contours could not be built");
-  std::unique_ptr<rcPolyMesh, PolyMeshFree> pmesh(rcAllocPolyMesh());
+  LibraryOwned<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
   if (!pmesh || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh))
     return Fail("the polygons could not be built");
   if (pmesh->npolys == 0) return Fail("nothing is walkable (surfaces too steep, or narrower than an agent)");
-  std::unique_ptr<rcPolyMeshDetail, DetailFree> dmesh(rcAllocPolyMeshDetail());
+  LibraryOwned<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
   if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
     return Fail("the height detail could not be built");
 

@@ -16,6 +16,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
+#include "platform/nav/LibraryOwned.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/nav/NavMeshBuild.h"
 #include "platform/nav/Navigation.h"
@@ -41,16 +42,6 @@ constexpr float kSameDestination = 1e-3f;
 // steps before arriving do not swing it round.
 constexpr float kTurnMinShare = 0.25f;
 constexpr int kQueryNodes = 2048;
-
-struct NavMeshFree {
-  void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
-};
-struct QueryFree {
-  void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
-};
-struct CrowdFree {
-  void operator()(dtCrowd* p) const { dtFreeCrowd(p); }
-};
 
 Vec3 FromDt(const float* v) { return {v[0], v[1], v[2]}; }
 void ToDt(Vec3 v, float* out) {
@@ -96,9 +87,9 @@ void ZeroMotion(dtCrowdAgent& ag) {
 struct NavMesh {
   uint32_t id = 0;  // never reused, so handles into a mesh that is gone read as gone
   std::vector<unsigned char> tile;  // the mesh's storage; outlives `nav`
-  std::unique_ptr<dtNavMesh, NavMeshFree> nav;
-  std::unique_ptr<dtNavMeshQuery, QueryFree> query;
-  std::unique_ptr<dtCrowd, CrowdFree> crowd;
+  nav::LibraryOwned<dtNavMesh, dtFreeNavMesh> nav;
+  nav::LibraryOwned<dtNavMeshQuery, dtFreeNavMeshQuery> query;
+  nav::LibraryOwned<dtCrowd, dtFreeCrowd> crowd;
   int polygons = 0;
   std::vector<uint32_t> generations;  // per crowd slot, raised each time an agent leaves it
   std::vector<NavAgent*> members;     // the agents in the crowd, dense

@@ -81,10 +81,6 @@ class RigidBody : public Component {
   // True while the body is part of the world (enabled, entity active).
   bool InWorld() const { return record_ != nullptr; }
 
- protected:
-  void OnEnabled() override;
-  void OnDisabled() override;
-
  private:
   friend class PhysicsModule;
   friend class PhysicsWorld;
@@ -121,8 +117,6 @@ class Collider : public Component {
 
  protected:
   explicit Collider(ColliderShape shape) : shape_(shape) {}
-  void OnEnabled() override;
-  void OnDisabled() override;
   void Changed();
 
   // The fields of the three shapes live here so the module reads them in one place.

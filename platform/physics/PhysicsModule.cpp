@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <mutex>
 
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
@@ -45,12 +47,82 @@ bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 
 Pose WorldPose(const Entity& e) { return {e.GetTransform().Position(), e.GetTransform().Rotation()}; }
 
-// True when the entity or one of its ancestors is waiting to be destroyed.
-bool DestroyPendingInHierarchy(const Entity& e) {
-  for (const Entity* p = &e; p; p = p->Parent())
-    if (p->IsDestroyPending()) return true;
-  return false;
-}
+// Bullet takes and gives back small blocks inside every contact query (a compound's child
+// algorithms, its manifold arrays). Its allocations go through these size-class free lists, so a
+// steady step reuses the blocks of the step before and takes nothing from the heap. Blocks are kept
+// for the life of the process; the largest ones go to the heap directly.
+class BulletBlocks {
+ public:
+  static void Install() {
+    static const bool installed = [] {
+      btAlignedAllocSetCustomAligned(&Allocate, &Free);
+      return true;
+    }();
+    (void)installed;
+  }
+
+ private:
+  static constexpr size_t kHeader = 16;  // the block's class, then (large blocks) the heap pointer
+  static constexpr int kClasses = 16;    // 32 bytes << class, up to 1 MiB
+  static constexpr size_t kLarge = ~size_t{0};
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  struct Lists {
+    std::mutex mutex;
+    FreeBlock* heads[kClasses] = {};
+  };
+  static Lists& Shared() {
+    static Lists* lists = new Lists;  // never destroyed: Bullet may free after static teardown began
+    return *lists;
+  }
+  static void* Allocate(size_t size, int alignment) {
+    const size_t align = static_cast<size_t>(std::max(alignment, 16));
+    if (align <= kHeader) {
+      for (int c = 0; c < kClasses; ++c) {
+        const size_t capacity = size_t{32} << c;
+        if (size > capacity) continue;
+        Lists& lists = Shared();
+        {
+          std::lock_guard<std::mutex> lock(lists.mutex);
+          if (FreeBlock* block = lists.heads[c]) {
+            lists.heads[c] = block->next;
+            return block;
+          }
+        }
+        char* base = static_cast<char*>(std::malloc(capacity + kHeader));
+        if (!base) return nullptr;
+        *reinterpret_cast<size_t*>(base) = static_cast<size_t>(c);
+        return base + kHeader;
+      }
+    }
+    char* base = static_cast<char*>(std::malloc(size + align + kHeader));
+    if (!base) return nullptr;
+    const auto at = (reinterpret_cast<uintptr_t>(base) + kHeader + align - 1) / align * align;
+    char* user = reinterpret_cast<char*>(at);
+    reinterpret_cast<size_t*>(user - kHeader)[0] = kLarge;
+    reinterpret_cast<char**>(user - kHeader)[1] = base;
+    return user;
+  }
+  static void Free(void* p) {
+    if (!p) return;
+    char* user = static_cast<char*>(p);
+    const size_t c = *reinterpret_cast<size_t*>(user - kHeader);
+    if (c == kLarge) {
+      std::free(reinterpret_cast<char**>(user - kHeader)[1]);
+      return;
+    }
+    Lists& lists = Shared();
+    std::lock_guard<std::mutex> lock(lists.mutex);
+    auto* block = static_cast<FreeBlock*>(p);
+    block->next = lists.heads[c];
+    lists.heads[c] = block;
+  }
+};
+
+// Installed when the program starts, before any Bullet object exists (and again, harmlessly, when
+// a world is made).
+const bool kBulletBlocksInstalled = (BulletBlocks::Install(), true);
 
 // Skips the narrow phase of pairs that can never push each other (triggers are tested by the
 // module itself after the step, static and kinematic pairs never respond).
@@ -97,6 +169,9 @@ class PhysicsWorld {
     Pose pushed;                                 // world pose (own object) or pose in the body
     uint64_t seen = ~uint64_t{0};                // the entity's change count when last pushed
     bool Moved() const { return collider->GetEntity().GetTransform().ChangeCount() != seen; }
+    uint64_t hierarchySeen = ~uint64_t{0};       // the entity's hierarchy count when the owner was found
+    uint64_t partSeen = ~uint64_t{0};            // PartKey when the pose in the body was last worked out
+    uint64_t shapeSeen = ~uint64_t{0};           // PartKey when the shape's scale was last checked
     int child = -1;                              // index in the owner's compound shape
     float smallestExtent = 0;                    // for swept-sphere continuous detection
 
@@ -113,7 +188,11 @@ class PhysicsWorld {
     std::vector<ColliderRec*> parts;  // solid colliders, in compound order
     Pose pushed;
     uint64_t seen = ~uint64_t{0};  // the entity's change count when last pushed or written back
+    Vec3 scale{1, 1, 1};           // the entity's world scale, as of scaleSeen
+    uint64_t scaleSeen = ~uint64_t{0};
+    uint64_t scaleChanges = 0;     // goes up whenever `scale` takes a new value
     bool dirty = true;
+    bool boundsStale = false;      // compound children moved; its box and broadphase entry wait
   };
 
   // One touching pair of colliders; `lo` has the lower serial.
@@ -161,20 +240,23 @@ class PhysicsWorld {
 
   // ---- joining and leaving
 
-  // Puts a component into the world or takes it out to match its live state; during a delivery
-  // the change waits until the delivery is over.
-  void Reconcile(Component& c) {
+  // Puts a collider or body into the world or takes it out to match its live state; during a
+  // delivery the change waits until the delivery is over.
+  void Reconcile(Collider& c) {
     if (delivering) {
-      pending.emplace_back(&c);
+      pending.push_back({&c, true});
       return;
     }
-    if (auto* collider = dynamic_cast<Collider*>(&c)) {
-      if (c.IsActiveAndEnabled() && !collider->record_) JoinCollider(*collider);
-      else if (!c.IsActiveAndEnabled() && collider->record_) LeaveCollider(*collider);
-    } else if (auto* body = dynamic_cast<RigidBody*>(&c)) {
-      if (c.IsActiveAndEnabled() && !body->record_) JoinBody(*body);
-      else if (!c.IsActiveAndEnabled() && body->record_) LeaveBody(*body);
+    if (c.IsActiveAndEnabled() && !c.record_) JoinCollider(c);
+    else if (!c.IsActiveAndEnabled() && c.record_) LeaveCollider(c);
+  }
+  void Reconcile(RigidBody& b) {
+    if (delivering) {
+      pending.push_back({&b, false});
+      return;
     }
+    if (b.IsActiveAndEnabled() && !b.record_) JoinBody(b);
+    else if (!b.IsActiveAndEnabled() && b.record_) LeaveBody(b);
   }
 
   void JoinCollider(Collider& c) {
@@ -389,6 +471,7 @@ class PhysicsWorld {
     for (size_t i = 0; i < b.parts.size(); ++i) {
       ColliderRec& part = *b.parts[i];
       part.pushed = PoseInBody(*part.collider, body);
+      part.partSeen = PartKey(part);
       part.child = static_cast<int>(i);
       smallest = std::min(smallest, part.smallestExtent);
     }
@@ -438,7 +521,10 @@ class PhysicsWorld {
     const bool everyCollider = topologyDirty;
     topologyDirty = false;
     for (auto& c : colliders) {
-      if (everyCollider || c->Moved()) {
+      const uint64_t hierarchy = c->collider->GetEntity().GetTransform().HierarchyCount();
+      if (everyCollider || hierarchy != c->hierarchySeen) {
+        c->hierarchySeen = hierarchy;
+        c->partSeen = c->shapeSeen = ~uint64_t{0};  // the chain up to the body may be another one
         BodyRec* owner = FindOwner(*c->collider);
         if (owner == c->owner) continue;
         Unbuild(*c);
@@ -446,16 +532,30 @@ class PhysicsWorld {
         c->collider->attached_ = owner ? owner->body : nullptr;
       }
     }
+    for (auto& b : bodies) RefreshScale(*b);
     for (auto& c : colliders) {
-      if (c->built && c->builtRevision == c->collider->revision_ && (c->object != nullptr) == c->Standalone() &&
-          (!c->Moved() || c->builtScale == c->collider->GetEntity().GetTransform().LossyScale()))
-        continue;
+      if (c->built && c->builtRevision == c->collider->revision_ && (c->object != nullptr) == c->Standalone()) {
+        if (c->Standalone()) {
+          if (!c->Moved() || c->builtScale == c->collider->GetEntity().GetTransform().LossyScale()) continue;
+        } else {
+          // A part's world scale follows its body's and the local scales in between.
+          const uint64_t key = PartKey(*c);
+          if (key == c->shapeSeen) continue;
+          if (c->builtScale == c->collider->GetEntity().GetTransform().LossyScale()) {
+            c->shapeSeen = key;
+            continue;
+          }
+        }
+      }
       const Vec3 scale = c->collider->GetEntity().GetTransform().LossyScale();
       Unbuild(*c);
       if (c->shape) retired.push_back(std::move(c->shape));  // a body may still hold it
       BuildShape(*c, scale);
       if (c->Standalone()) AddStandalone(*c);
-      else c->owner->dirty = true;
+      else {
+        c->shapeSeen = PartKey(*c);
+        c->owner->dirty = true;
+      }
     }
     for (auto& b : bodies)
       if (b->dirty) Rebuild(*b);
@@ -478,10 +578,12 @@ class PhysicsWorld {
       b->rb->activate(true);
       world.updateSingleAabb(b->rb.get());
     }
+    for (auto& b : bodies) RefreshScale(*b);
     for (auto& c : colliders) {
-      if (!c->built || !c->Moved()) continue;
-      c->seen = c->collider->GetEntity().GetTransform().ChangeCount();
+      if (!c->built) continue;
       if (c->object) {
+        if (!c->Moved()) continue;
+        c->seen = c->collider->GetEntity().GetTransform().ChangeCount();
         const Pose now = StandalonePose(*c->collider);
         if (now == c->pushed) continue;
         c->pushed = now;
@@ -489,6 +591,10 @@ class PhysicsWorld {
         c->object->setInterpolationWorldTransform(c->object->getWorldTransform());
         world.updateSingleAabb(c->object.get());
       } else if (c->owner && c->child >= 0) {
+        // Only a change between the part and its body (or of the body's scale) moves it in the body.
+        const uint64_t key = PartKey(*c);
+        if (key == c->partSeen) continue;
+        c->partSeen = key;
         const Pose now = PoseInBody(*c->collider, *c->owner->body);
         if (now == c->pushed) continue;
         if (!c->owner->compound) {
@@ -496,11 +602,41 @@ class PhysicsWorld {
           continue;
         }
         c->pushed = now;
-        c->owner->compound->updateChildTransform(c->child, ToBt(now), true);
-        c->owner->rb->activate(true);
-        world.updateSingleAabb(c->owner->rb.get());
+        // The compound's box and the broadphase follow once for all its moved children, below.
+        c->owner->compound->updateChildTransform(c->child, ToBt(now), false);
+        c->owner->boundsStale = true;
       }
     }
+    for (auto& b : bodies) {
+      if (!b->boundsStale) continue;
+      b->boundsStale = false;
+      if (!b->compound) continue;
+      b->compound->recalculateLocalAabb();
+      b->rb->activate(true);
+      world.updateSingleAabb(b->rb.get());
+    }
+  }
+
+  // Notes a new world scale of the body's entity (read only when its placement changed).
+  static void RefreshScale(BodyRec& b) {
+    const Transform& t = b.body->GetEntity().GetTransform();
+    const uint64_t count = t.ChangeCount();
+    if (count == b.scaleSeen) return;
+    b.scaleSeen = count;
+    const Vec3 scale = t.LossyScale();
+    if (scale == b.scale) return;
+    b.scale = scale;
+    ++b.scaleChanges;
+  }
+
+  // Goes up whenever a part's pose or scale in its body can have changed: a local change of an
+  // entity from the part's up to (not including) the body's, or a new world scale of the body.
+  static uint64_t PartKey(const ColliderRec& c) {
+    uint64_t key = c.owner->scaleChanges;
+    const Entity* stop = &c.owner->body->GetEntity();
+    for (const Entity* e = &c.collider->GetEntity(); e && e != stop; e = e->Parent())
+      key += e->GetTransform().LocalChangeCount();
+    return key;
   }
 
   // Dynamic bodies that moved write their placement to their entities, ancestors before
@@ -627,7 +763,7 @@ class PhysicsWorld {
     for (size_t i = 0; i < count && i < entity.Components().size(); ++i) {
       Component* c = entity.Components()[i].get();
       auto* receiver = dynamic_cast<ContactReceiver*>(c);
-      if (!receiver || !c->IsActiveAndEnabled() || c->IsDestroyPending() || DestroyPendingInHierarchy(entity)) continue;
+      if (!receiver || !c->IsActiveAndEnabled() || c->IsDestroyPending() || entity.IsGoingAway()) continue;
       if (event.contact.trigger) {
         if (event.phase == Phase::Enter) receiver->OnTriggerEnter(other);
         else if (event.phase == Phase::Stay) receiver->OnTriggerStay(other);
@@ -658,10 +794,13 @@ class PhysicsWorld {
     }
     delivering = false;
     if (pending.empty()) return;
-    std::vector<Ref<Component>> waiting = std::move(pending);
+    std::vector<Waiting> waiting = std::move(pending);
     pending.clear();
-    for (auto& ref : waiting)
-      if (Component* c = ref.Get()) Reconcile(*c);
+    for (auto& w : waiting)
+      if (Component* c = w.component.Get()) {
+        if (w.collider) Reconcile(static_cast<Collider&>(*c));
+        else Reconcile(static_cast<RigidBody&>(*c));
+      }
   }
 
   void Step() {
@@ -724,7 +863,11 @@ class PhysicsWorld {
   std::vector<std::pair<Collider*, Collider*>> touching;  // one Bullet pair's collider pairs
   std::vector<Event> events;                            // this step's events
   std::vector<std::unique_ptr<btCollisionShape>> retired;  // replaced shapes, until bodies let go
-  std::vector<Ref<Component>> pending;                  // joins and leaves asked for during a delivery
+  struct Waiting {
+    Ref<Component> component;
+    bool collider;  // a Collider, or else a RigidBody
+  };
+  std::vector<Waiting> pending;                         // joins and leaves asked for during a delivery
   std::function<void(const ContactNote&)> observer;    // told of every event before delivery
   bool delivering = false;
   bool topologyDirty = false;
@@ -735,7 +878,15 @@ class PhysicsWorld {
 
 // ---------------------------------------------------------------- the module
 
-PhysicsModule::PhysicsModule() : world_(std::make_unique<PhysicsWorld>()) {}
+namespace {
+// Before any Bullet object of the process is made.
+std::unique_ptr<PhysicsWorld> MakeWorld() {
+  BulletBlocks::Install();
+  return std::make_unique<PhysicsWorld>();
+}
+}  // namespace
+
+PhysicsModule::PhysicsModule() : world_(MakeWorld()) {}
 PhysicsModule::~PhysicsModule() = default;
 
 void PhysicsModule::PhysicsStage(Engine&, float dt) {
@@ -753,6 +904,12 @@ void PhysicsModule::PhysicsStage(Engine&, float dt) {
 }
 
 void PhysicsModule::Shutdown(Engine&) { world_->Clear(); }
+
+void PhysicsModule::Attach(Engine& engine) {
+  PhysicsWorld* w = world_.get();
+  engine.LiveListOf<Collider>().Subscribe([w](Component& c, bool) { w->Reconcile(static_cast<Collider&>(c)); });
+  engine.LiveListOf<RigidBody>().Subscribe([w](Component& c, bool) { w->Reconcile(static_cast<RigidBody&>(c)); });
+}
 
 std::vector<Collider*> PhysicsModule::OverlapSphere(Vec3 centre, float radius, bool includeTriggers) {
   return world_->OverlapSphere(centre, radius, includeTriggers);
@@ -784,12 +941,6 @@ PhysicsWorld* PhysicsModule::WorldOf(const Component& c) {
 
 Entity& Collision::OtherEntity() const { return body ? body->GetEntity() : collider->GetEntity(); }
 
-void RigidBody::OnEnabled() {
-  if (auto* w = PhysicsModule::WorldOf(*this)) w->Reconcile(*this);
-}
-void RigidBody::OnDisabled() {
-  if (auto* w = PhysicsModule::WorldOf(*this)) w->Reconcile(*this);
-}
 
 namespace {
 btRigidBody* DynamicBullet(const RigidBody& b, void* record) {
@@ -903,12 +1054,6 @@ void RigidBody::AddExplosionForce(float force, Vec3 centre, float radius, float 
   else AddForce(direction * magnitude);
 }
 
-void Collider::OnEnabled() {
-  if (auto* w = PhysicsModule::WorldOf(*this)) w->Reconcile(*this);
-}
-void Collider::OnDisabled() {
-  if (auto* w = PhysicsModule::WorldOf(*this)) w->Reconcile(*this);
-}
 void Collider::Changed() { ++revision_; }
 
 void Collider::SetCenter(Vec3 center) {

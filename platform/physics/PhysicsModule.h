@@ -5,7 +5,8 @@
 // One physics stage:
 //   1. the frame time goes into an accumulator; each whole fixed step in it runs 2-6, at most
 //      kMaxSubsteps per frame (time beyond that is dropped, so a long frame never snowballs)
-//   2. sync: colliders and bodies enabled or disabled since the last sync join or leave the world;
+//   2. sync: colliders and bodies joined or left the world as they started or stopped being
+//      live (told by their live lists);
 //      a collider whose entity moved (its transform's change count went up; a new parent counts)
 //      looks for its body again; changed shapes are rebuilt; every entity whose world placement
 //      changed since it was last pushed or written back teleports its body or collider (velocity
@@ -53,6 +54,8 @@ class PhysicsModule : public EngineModule {
   ~PhysicsModule() override;
 
   void RegisterTypes(TypeRegistry& types) override;
+  // Bodies and colliders join and leave the world as they start and stop being live.
+  void Attach(Engine& engine) override;
   void PhysicsStage(Engine& engine, float dt) override;
   void Shutdown(Engine& engine) override;
 

@@ -229,15 +229,7 @@ void LayoutGroup::Rebuild() {
   }
 }
 
-void LayoutGroup::OnEnabled() {
-  GetEngine().GetModule<CanvasModule>().layoutGroups_.push_back(this);
-  Rebuild();
-}
-
-void LayoutGroup::OnDisabled() {
-  auto& groups = GetEngine().GetModule<CanvasModule>().layoutGroups_;
-  std::erase_if(groups, [this](const Ref<Component>& g) { return !g || g.Get() == this; });
-}
+void LayoutGroup::OnEnabled() { Rebuild(); }
 
 void RebuildLayout(Entity& entity) {
   if (!entity.ActiveInHierarchy()) return;
@@ -246,9 +238,18 @@ void RebuildLayout(Entity& entity) {
   for (auto& child : entity.Children()) RebuildLayout(*child);
 }
 
-void CanvasModule::AnimationStage(Engine&, float) {
-  for (const Ref<Component>& group : layoutGroups_)
-    if (auto* g = static_cast<LayoutGroup*>(group.Get())) g->Rebuild();
+void CanvasModule::AnimationStage(Engine& engine, float) {
+  for (LayoutGroup* group : engine.Live<LayoutGroup>()) group->Rebuild();
+}
+
+const std::vector<Canvas*>& CanvasModule::LiveCanvases(Engine& engine) {
+  const uint64_t changes = engine.Live<Canvas>().Changes();
+  if (changes != canvasesSeen_) {
+    canvasesSeen_ = changes;
+    canvases_ = engine.FindAllOfType<Canvas>();
+    std::erase_if(canvases_, [](const Canvas* c) { return !c->IsActiveAndEnabled(); });
+  }
+  return canvases_;
 }
 
 // ---------------------------------------------------------------- controls
@@ -297,8 +298,9 @@ void ForEachInDrawOrder(const Canvas& canvas, const std::function<void(const Ent
 }
 
 std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine) {
-  std::vector<Canvas*> canvases = engine.FindAllOfType<Canvas>();
-  std::erase_if(canvases, [](const Canvas* c) { return !c->IsActiveAndEnabled(); });
+  CanvasModule* module = engine.FindModule<CanvasModule>();
+  if (!module) return {};
+  std::vector<Canvas*> canvases = module->LiveCanvases(engine);
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   return canvases;

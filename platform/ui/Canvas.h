@@ -14,6 +14,7 @@
 // placement lands on the canvas where that world point lies.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -184,7 +185,6 @@ class LayoutGroup : public Component {
 
  protected:
   void OnEnabled() override;
-  void OnDisabled() override;
 };
 
 // Lays out at once every active layout group on `entity` and below it (outer groups first).
@@ -239,10 +239,14 @@ class CanvasModule : public EngineModule {
   void InputStage(Engine& engine) override;
   void AnimationStage(Engine& engine, float dt) override;
 
+  // The live canvases in lookup order (loaded scenes in load order, entities depth-first), looked
+  // for again only when a canvas starts or stops being live.
+  const std::vector<Canvas*>& LiveCanvases(Engine& engine);
+
  private:
-  friend class LayoutGroup;
-  Ref<Component> pressed_;                  // the control the finger went down on
-  std::vector<Ref<Component>> layoutGroups_;  // the enabled layout groups
+  Ref<Component> pressed_;  // the control the finger went down on
+  std::vector<Canvas*> canvases_;
+  uint64_t canvasesSeen_ = ~uint64_t{0};
 };
 
 // The live canvases of the loaded scenes in draw order: by sortOrder, then in lookup order.

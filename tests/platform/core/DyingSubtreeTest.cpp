@@ -130,4 +130,27 @@ TEST_F(DyingParentTest, MovingALiveEntityUnderADyingOneIsRefused) {
   EXPECT_TRUE(mover->ActiveInHierarchy());
 }
 
+// "Going away" covers both ways out: a destroy asked for on the entity or an ancestor (until the
+// end of the frame), and the hooks of a destruction that is running.
+TEST_F(DyingParentTest, AnEntityIsGoingAwayWhenItOrOneAboveItIsToBeDestroyedOrIsBeingDestroyed) {
+  StartCore();
+  eng::Entity* root = engine->CreateEntity("Root");
+  eng::Entity* child = engine->CreateEntity("Child", root);
+  eng::Entity* grandchild = engine->CreateEntity("Grandchild", child);
+  eng::Entity* other = engine->CreateEntity("Other");
+  EXPECT_FALSE(grandchild->IsGoingAway());
+  engine->Destroy(child);
+  EXPECT_FALSE(root->IsGoingAway());
+  EXPECT_TRUE(child->IsGoingAway());
+  EXPECT_TRUE(grandchild->IsGoingAway());
+  EXPECT_FALSE(other->IsGoingAway());
+  std::vector<bool> seenInHooks;
+  auto* r = other->AddComponent<Recorder>("O");
+  r->When("Destroyed", [&] { seenInHooks.push_back(other->IsGoingAway()); });
+  Frame();
+  EXPECT_FALSE(root->IsGoingAway());
+  engine.reset();  // teardown: nothing was asked to be destroyed, yet everything is going away
+  EXPECT_EQ(seenInHooks, (std::vector<bool>{true}));
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The live lists of component types: what a module walks instead of searching the scenes (the
-// live components of one exact type, in the order they became live, kept up to date through
-// enabling, deactivation and destruction, and safe to change during a walk), and the frame list,
-// which components whose type has no per-frame step leave after their first frame.
+// live components of a type and of its subtypes, in the order they became live, kept up to date
+// through enabling, deactivation and destruction, and safe to change during a walk), the notices a
+// module subscribes to, and the frame list, which components whose type has no per-frame step
+// leave after their first frame.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,7 +48,10 @@ TEST_F(LiveListTest, TheListHoldsTheLiveComponentsOfOneTypeInTheOrderTheyBecameL
   Body* b = Make("b");
   Make("c", &b->GetEntity());
   Body* d = Make("d");
-  engine->CreateEntity("stepped")->AddComponent<SteppedBody>()->tag = "stepped";  // another exact type
+  eng::Entity* stepped = engine->CreateEntity("stepped");
+  stepped->AddComponent<SteppedBody>()->tag = "stepped";  // a subtype
+  EXPECT_EQ(Walk(), (Tags{"a", "b", "c", "d", "stepped"}));
+  stepped->SetActiveSelf(false);
   EXPECT_EQ(Walk(), (Tags{"a", "b", "c", "d"}));
 
   a->SetEnabled(false);
@@ -61,8 +65,53 @@ TEST_F(LiveListTest, TheListHoldsTheLiveComponentsOfOneTypeInTheOrderTheyBecameL
   EXPECT_EQ(Walk(), (Tags{"d", "b", "c", "a"}));  // still live until the end of the frame
   Frame();
   EXPECT_EQ(Walk(), (Tags{"b", "c", "a"}));
+  EXPECT_TRUE(engine->Live<SteppedBody>().Empty());
+  stepped->SetActiveSelf(true);
   ASSERT_EQ(engine->Live<SteppedBody>().Empty(), false);
-  EXPECT_EQ((*engine->Live<SteppedBody>().begin())->tag, "stepped");
+  EXPECT_EQ(engine->Live<SteppedBody>().First()->tag, "stepped");
+  EXPECT_EQ(Walk(), (Tags{"b", "c", "a", "stepped"}));
+}
+
+// A list first asked for while components are live starts with them, in the order they became
+// live across their types; a type seen before the list was made learns of it either way.
+TEST_F(LiveListTest, AListAskedForLateStartsWithWhatIsLiveAndFollowsFromThere) {
+  Body* a = Make("a");
+  auto* s = engine->CreateEntity("s")->AddComponent<SteppedBody>();
+  s->tag = "s";
+  Body* b = Make("b");
+  b->SetEnabled(false);  // its type has no live component when the list is made
+  a->SetEnabled(false);
+  a->SetEnabled(true);   // now later than s
+  EXPECT_EQ(Walk(), (Tags{"s", "a"}));
+  b->SetEnabled(true);
+  engine->CreateEntity("t")->AddComponent<SteppedBody>()->tag = "t";
+  EXPECT_EQ(Walk(), (Tags{"s", "a", "b", "t"}));
+  s->SetEnabled(false);
+  Frame();
+  EXPECT_EQ(Walk(), (Tags{"a", "b", "t"}));
+  EXPECT_EQ(engine->Live<SteppedBody>().First()->tag, "t");
+}
+
+// Notices come right after OnEnabled and OnDisabled, for the type's own list and its bases', and
+// the change count moves with every join and leave.
+TEST_F(LiveListTest, SubscribersHearEveryJoinAndLeaveRightAfterTheHooks) {
+  Tags heard;
+  engine->LiveListOf<Body>().Subscribe([&](eng::Component& c, bool live) {
+    heard.push_back(static_cast<Body&>(c).tag + (live ? " joins" : " leaves"));
+  });
+  engine->LiveListOf<SteppedBody>().Subscribe([&](eng::Component& c, bool live) {
+    heard.push_back(static_cast<Body&>(c).tag + (live ? " joins stepped" : " leaves stepped"));
+  });
+  const uint64_t before = engine->Live<Body>().Changes();
+  Body* a = Make("a");
+  auto* s = engine->CreateEntity("s")->AddComponent<SteppedBody>();
+  s->tag = "s";  // tags are set after joining: the join notices come before them
+  a->SetEnabled(false);
+  s->GetEntity().SetActiveSelf(false);
+  engine->Destroy(&a->GetEntity());
+  Frame();
+  EXPECT_EQ(heard, (Tags{" joins", " joins", " joins stepped", "a leaves", "s leaves", "s leaves stepped"}));
+  EXPECT_EQ(engine->Live<Body>().Changes(), before + 4);
 }
 
 TEST_F(LiveListTest, AWalkPassesOverWhatStopsDuringItAndLeavesOutWhatStarts) {

@@ -3,6 +3,9 @@
 // placement. Expected values are worked out by hand from the left-handed, y-up conventions.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "CoreTestSupport.h"
 
 using namespace core_testing;
@@ -176,3 +179,37 @@ TEST_F(ReparentTest, MakingAnEntityAChildOfItsOwnDescendantIsRefused) {
 }
 
 }  // namespace
+
+// Root -> Mid -> Leaf, none of them read: each count of Leaf must move with every change it
+// depends on, and stay put for the changes it does not depend on.
+TEST_F(TransformTest, ADescendantsCountsFollowEveryChangeAboveItReadOrNot) {
+  eng::Entity* root = engine->CreateEntity("Root");
+  eng::Entity* mid = engine->CreateEntity("Mid", root);
+  eng::Entity* leaf = engine->CreateEntity("Leaf", mid);
+  eng::Entity* other = engine->CreateEntity("Other");
+  const eng::Transform& t = leaf->GetTransform();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool world, local, hierarchy;  // which of Leaf's counts must go up
+  };
+  const std::vector<Step> steps = {
+      {"root moved", [&] { root->GetTransform().SetLocalPosition({1, 0, 0}); }, true, false, false},
+      {"root moved again, unread", [&] { root->GetTransform().SetLocalPosition({2, 0, 0}); }, true, false, false},
+      {"mid turned", [&] { mid->GetTransform().SetLocalRotation(Quat::FromEuler({0, 30, 0})); }, true, false, false},
+      {"leaf moved", [&] { leaf->GetTransform().SetLocalPosition({0, 1, 0}); }, true, true, false},
+      {"an unrelated root moved", [&] { other->GetTransform().SetLocalPosition({5, 0, 0}); }, false, false, false},
+      {"mid re-parented under a fresh root", [&] { mid->SetParent(other, false); }, true, false, true},
+      {"mid re-parented back", [&] { mid->SetParent(root, false); }, true, false, true},
+      {"leaf re-parented to a root", [&] { leaf->SetParent(nullptr, false); }, true, true, true},
+      {"old parent moved", [&] { mid->GetTransform().SetLocalPosition({0, 0, 9}); }, false, false, false},
+  };
+  for (const Step& s : steps) {
+    const uint64_t world = t.ChangeCount(), local = t.LocalChangeCount(), hierarchy = t.HierarchyCount();
+    s.change();
+    EXPECT_EQ(t.ChangeCount() != world, s.world) << s.what;
+    EXPECT_EQ(t.LocalChangeCount() != local, s.local) << s.what;
+    EXPECT_EQ(t.HierarchyCount() != hierarchy, s.hierarchy) << s.what;
+  }
+  EXPECT_TRUE(Near(t.Position(), {0, 1, 0}));
+}

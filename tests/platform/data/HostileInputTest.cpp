@@ -213,13 +213,27 @@ TEST(ReadRegularFileTest, ReadsAFileThroughALinkAndRefusesOnePastTheLimit) {
 
 // ---------------------------------------------------------------- type registration
 
-class Base : public eng::Component {};
+class Base : public eng::Component {
+ public:
+  void Poke() {}
+};
 class Derived : public Base {};
 
 TEST(TypeRegistryTest, RegistrationMistakesFailLoudlyInsteadOfStoringNullOrOverwriting) {
   {
     eng::TypeRegistry types;
-    EXPECT_THROW(types.AddComponentType<Derived>("Derived").Base<Base>(), std::logic_error);
+    types.AddComponentType<Derived>("Derived").Base<Base>();
+    EXPECT_THROW(types.ResolveBases(), std::logic_error);
+  }
+  {
+    // A base listed after the class that names it is found once all are listed.
+    eng::TypeRegistry types;
+    types.AddComponentType<Derived>("Derived").Base<Base>();
+    types.AddComponentType<Base>("Base").Operation("Poke", &Base::Poke);
+    types.ResolveBases();
+    ASSERT_NE(types.Find("Derived")->base, nullptr);
+    EXPECT_EQ(types.Find("Derived")->base->name, "Base");
+    EXPECT_NE(types.Find("Derived")->FindOperation("Poke"), nullptr);
   }
   {
     eng::TypeRegistry types;
@@ -238,8 +252,10 @@ TEST(TypeRegistryTest, RegistrationMistakesFailLoudlyInsteadOfStoringNullOrOverw
   try {
     eng::TypeRegistry types;
     types.AddComponentType<Derived>("Derived").Base<Base>();
+    types.ResolveBases();
+    ADD_FAILURE() << "a base that is never registered was accepted";
   } catch (const std::logic_error& e) {
-    EXPECT_NE(std::string(e.what()).find("'Derived' names the base Base, which is not registered yet"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("'Derived' names the base Base, which is never registered"), std::string::npos)
         << e.what();
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,60 @@ TEST_F(PhysicsTest, TheSameSceneRunTwiceGivesTheSameTraceByteForByte) {
   EXPECT_NE(first.find("collision enter"), std::string::npos);
   EXPECT_NE(first.find("trigger exit"), std::string::npos);
   EXPECT_TRUE(first == second) << "the two runs differ";
+}
+
+
+// A crowd as the game builds it: a kinematic root body carrying soldiers' capsules (parts of its
+// compound) through a formation entity, and a trigger below one soldier (a volume of its own).
+// Nothing but physics reads any placement: after each change, the colliders answer the sphere
+// query where their entities now are, and no longer where they were.
+TEST_F(PhysicsTest, CollidersBelowAMovedCrowdRootAreWhereTheirEntitiesAreThoughNobodyReadThem) {
+  physics->SetGravity({0, 0, 0});
+  eng::Entity* root = Make("Root", {0, 0, 0});
+  root->AddComponent<eng::RigidBody>()->SetKinematic(true);
+  eng::Entity* formation = Make("Formation", {0, 0, 0}, root);
+  eng::Entity* soldier = Make("Soldier", {1, 0, 0}, formation);
+  soldier->AddComponent<eng::SphereCollider>()->SetRadius(0.25f);
+  eng::Entity* other = Make("Other", {0, 0, -1}, formation);
+  other->AddComponent<eng::SphereCollider>()->SetRadius(0.25f);
+  eng::Entity* zone = Make("Zone", {0, 0, 0}, soldier);
+  auto* trigger = zone->AddComponent<eng::SphereCollider>();
+  trigger->SetRadius(0.1f);
+  trigger->SetTrigger(true);
+  auto at = [&](Vec3 p) { return Names(physics->OverlapSphere(p, 0.05f, true)); };
+  using Names_ = std::vector<std::string>;
+  Frames(1);
+  EXPECT_EQ(at({1, 0, 0}), (Names_{"Soldier", "Zone"}));
+
+  struct Change {
+    const char* what;
+    std::function<void()> change;
+    Vec3 soldierAt;
+  };
+  const std::vector<Change> changes = {
+      {"root moved", [&] { root->GetTransform().SetLocalPosition({0, 0, 10}); }, {1, 0, 10}},
+      {"root moved twice in a frame", [&] {
+         root->GetTransform().SetLocalPosition({0, 0, 20});
+         root->GetTransform().SetLocalPosition({0, 0, 30});
+       }, {1, 0, 30}},
+      {"formation moved", [&] { formation->GetTransform().SetLocalPosition({0, 2, 0}); }, {1, 2, 30}},
+      {"formation and root moved", [&] {
+         formation->GetTransform().SetLocalPosition({0, 3, 0});
+         root->GetTransform().SetLocalPosition({0, 0, 40});
+       }, {1, 3, 40}},
+      {"root turned", [&] { root->GetTransform().SetLocalRotation(eng::Quat::FromEuler({0, 180, 0})); }, {-1, 3, 40}},
+  };
+  Vec3 was{1, 0, 0};
+  for (const Change& c : changes) {
+    c.change();
+    Frames(1);
+    EXPECT_EQ(at(c.soldierAt), (Names_{"Soldier", "Zone"})) << c.what;
+    EXPECT_EQ(at(was), Names_{}) << c.what;
+    was = c.soldierAt;
+  }
+  // Without any step: the query itself brings the world up to date.
+  root->GetTransform().SetLocalPosition({0, 0, 50});
+  EXPECT_EQ(at({-1, 3, 50}), (Names_{"Soldier", "Zone"}));
 }
 
 }  // namespace
