@@ -95,12 +95,20 @@ void Engine::ReadBuildList() {
   }
   buildList_.clear();
   for (BuildListEntry& e : read.scenes) buildList_.push_back(BuildEntry{std::move(e.name), std::move(e.path)});
+  for (const auto& source : types_.SceneSources())
+    for (auto& [name, path] : source(dataDir_)) AddToBuildList(name, path);
 }
 
 int Engine::BuildIndexOf(std::string_view name) const {
   for (size_t i = 0; i < buildList_.size(); ++i)
     if (buildList_[i].name == name) return static_cast<int>(i);
   return -1;
+}
+
+bool Engine::AddToBuildList(const std::string& name, const std::string& path) {
+  if (!IsPlainName(name)) return false;
+  if (BuildIndexOf(name) < 0) buildList_.push_back(BuildEntry{name, path});
+  return true;
 }
 
 // ---------------------------------------------------------------- modules

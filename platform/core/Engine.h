@@ -173,6 +173,10 @@ class Engine {
   // ---- scenes
   const std::vector<BuildEntry>& BuildList() const { return buildList_; }
   int BuildIndexOf(std::string_view name) const;  // -1 when the name is not on the build list
+  // Puts a scene at the end of the build list unless it is there already (a game's level list adds
+  // its levels this way, so that a new level is named in one place). False for a name that is not
+  // plain (see IsPlainName).
+  bool AddToBuildList(const std::string& name, const std::string& path);
   int LoadedSceneCount() const { return static_cast<int>(loaded_.size()); }
   Scene* LoadedSceneAt(int position) const;
   Scene* LoadedSceneByName(std::string_view name) const;
