@@ -118,6 +118,8 @@ struct Parser {
     cli.add_flag("--autoplay", autoplay, "A bot steers the crowd toward blue gates, away from red gates and unbreakable walls; without --tap it also presses start, next level and retry");
     cli.add_flag("--autoplay-into-red", autoplayIntoRed, "Like --autoplay, but the bot steers into every red gate and every wall");
     for (ScriptOption& o : scriptOptions) cli.add_option(o.name, o.values, o.help)->allow_extra_args(false);
+    cli.add_flag("--check-data", result.checkData,
+                 "Check the data folder (build list, level list, scenes, templates, assets) without playing; exit 1 on an error");
   }
 
   CommandLine Usage(const std::string& message) {

@@ -13,6 +13,7 @@ struct CommandLine {
   std::optional<HeadlessOptions> options;  // set when the game is to run
   bool headless = false;
   bool secondsGiven = false;  // --seconds was given (the window mode then ends after that long)
+  bool checkData = false;     // --check-data: check the data folder instead of running the game
   int exitCode = 0;    // without options: 0 after --help, 2 for a usage error
   std::string output;  // without options: the help (for stdout) or the error line (for stderr)
 };

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/CommandLine.h"
+#include "app/DataCheck.h"
 #include "app/HeadlessRunner.h"
 #include "app/WindowRunner.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     }
     return UsageError(line.output);
   }
+  if (line.checkData) return app::RunDataCheck(line.options->dataDir, std::cout);
   if (const std::string problem = app::PrepareFolders(*line.options); !problem.empty())
     return UsageError("crowdrun: " + problem + "\n");
   if (!line.headless) return app::RunWindow(*line.options, line.secondsGiven);

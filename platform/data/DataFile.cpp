@@ -476,7 +476,7 @@ class Builder {
         namesEntities_ = false;
         std::string err = field->apply(p.component, it.value(), ctx);
         if (!err.empty()) {
-          Fail(p.path, p.where + p.info->name + "." + it.key() + ": " + err);
+          Fail(p.path, p.where + p.info->name + "." + it.key() + ": " + err + FixHint(err));
           if (all_) continue;
           return false;
         }
@@ -491,6 +491,13 @@ class Builder {
     if (all_) all_->push_back(message);
     if (error_.empty()) error_ = std::move(message);
     return nullptr;
+  }
+  // What to do about a field value that does not decode.
+  static std::string FixHint(const std::string& err) {
+    if (err.find("no entity at path") != std::string::npos)
+      return "; write the path of an entity of this file from its root, \"/Root/Child\"";
+    if (err.find("cannot read the file") != std::string::npos) return "; name a file that exists";
+    return "; write a value of the field's type";
   }
   // Every error is kept in `all` and building goes on past it where it can (the data check).
   void CollectErrors(std::vector<std::string>* all) { all_ = all; }
