@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end checks of the designer's tools: the data check on data/ and on broken copies of it,
-a level added through the level list alone, and replays recorded and played back.
+a level added through the level list alone, and replays recorded and played back (headless, and a
+window session under Xvfb driven by xdotool).
 Usage: designer-checks.py PATH/TO/crowdrun PATH/TO/data"""
 import json
 import shutil
@@ -128,6 +129,68 @@ with tempfile.TemporaryDirectory() as tmp:
     lines = [json.loads(l) for l in run.stdout.splitlines() if l.startswith("{")]
     check(any(l.get("scene") == "Level4" and l.get("op") == "loaded" for l in lines) and
           not any(l.get("log") == "error" for l in lines), "the fourth level loads without an error")
+
+# ---- replays: a headless session recorded and played back gives the same trace; a damaged replay
+# is one error and exit 2; one recorded on other data says so and plays on.
+def game_lines(text):
+    out = []
+    for line in text.splitlines():
+        if not line.startswith("{"):
+            continue
+        j = json.loads(line)
+        # The window's own lines (sound output, where its replay went, how long it ran) and the
+        # headless result line are not the game's.
+        if "result" in j or (j.get("log") and j.get("text", "").startswith(("audio:", "replay of this session", "window closed"))):
+            continue
+        out.append(line)
+    return out
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    tmp = Path(tmp)
+    (tmp / "a").mkdir(), (tmp / "b").mkdir()
+    recorded = subprocess.run([binary, "--headless", "--agree", "--data", str(data), "--save-dir", str(tmp / "a"), "--seconds", "30",
+                               "--trace", "--seed", "5", "--autoplay", "--pref", "LastLevel=1", "--record", str(tmp / "r.json")],
+                              capture_output=True, text=True, timeout=120)
+    played = subprocess.run([binary, "--headless", "--data", str(data), "--save-dir", str(tmp / "b"), "--trace",
+                             "--replay", str(tmp / "r.json")], capture_output=True, text=True, timeout=120)
+    a, b = game_lines(recorded.stdout), game_lines(played.stdout)
+    check(recorded.returncode == 0 and played.returncode == 0 and len(a) > 50 and a == b,
+          f"a headless replay gives the recorded trace ({len(a)} and {len(b)} lines)")
+    check(not any((tmp / "b").iterdir()), "playing a replay back saves nothing")
+    (tmp / "cut.json").write_text((tmp / "r.json").read_text()[:200])
+    damaged = subprocess.run([binary, "--headless", "--data", str(data), "--replay", str(tmp / "cut.json")],
+                             capture_output=True, text=True, timeout=60)
+    check(damaged.returncode == 2 and damaged.stderr.count("\n") == 1 and "cut.json" in damaged.stderr,
+          f"a damaged replay is one error and exit 2 ({damaged.returncode}, {damaged.stderr.strip()[:120]})")
+    other = Path(tmp) / "data"
+    shutil.copytree(data, other)
+    (other / "assets" / "extra.txt").write_text("changed")
+    moved = subprocess.run([binary, "--headless", "--data", str(other), "--trace", "--replay", str(tmp / "r.json")],
+                           capture_output=True, text=True, timeout=120)
+    check(moved.returncode == 0 and "recorded on other data" in moved.stderr and game_lines(moved.stdout) == a,
+          "a replay recorded on other data says so and plays on")
+
+# ---- a window session under Xvfb driven by the mouse, replayed headless: the same trace.
+if shutil.which("xvfb-run") and shutil.which("xdotool"):
+    with tempfile.TemporaryDirectory() as tmp:
+        tmp = Path(tmp)
+        (tmp / "save").mkdir()
+        script = Path(__file__).with_name("window-session.sh")
+        session = subprocess.run(["xvfb-run", "-a", "bash", str(script), binary, str(tmp / "save"), str(tmp / "window.jsonl"), str(data)],
+                                 capture_output=True, text=True, timeout=120)
+        replay_file = tmp / "save" / "last-session.replay.json"
+        played = subprocess.run([binary, "--headless", "--data", str(data), "--trace", "--replay", str(replay_file)],
+                                capture_output=True, text=True, timeout=120)
+        a = game_lines((tmp / "window.jsonl").read_text()) if (tmp / "window.jsonl").exists() else []
+        b = game_lines(played.stdout)
+        presses = [l for l in a if '"press"' in l]
+        check(session.returncode == 0 and replay_file.exists() and len(presses) >= 2,
+              f"the window session wrote its replay and saw the mouse presses ({len(presses)})")
+        check(played.returncode == 0 and a == b and len(a) > 20,
+              f"the window session replayed headless gives its trace ({len(a)} and {len(b)} lines)")
+else:
+    check(False, "xvfb-run and xdotool are installed (scripts/install-deps.sh)")
 
 if failures:
     sys.exit(f"{len(failures)} designer check(s) failed")

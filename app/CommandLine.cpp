@@ -76,7 +76,7 @@ struct Parser {
   CLI::App cli{"crowdrun: a one-finger crowd-runner"};
   CommandLine result;
   HeadlessOptions options;
-  std::string dataDir = CROWDRUN_DEFAULT_DATA_DIR, saveDir;
+  std::string dataDir = CROWDRUN_DEFAULT_DATA_DIR, saveDir, recordFile, replayFile;
   std::vector<std::string> prefs, screenshots;
   bool autoplay = false, autoplayIntoRed = false;
 
@@ -118,6 +118,9 @@ struct Parser {
     cli.add_flag("--autoplay", autoplay, "A bot steers the crowd toward blue gates, away from red gates and unbreakable walls; without --tap it also presses start, next level and retry");
     cli.add_flag("--autoplay-into-red", autoplayIntoRed, "Like --autoplay, but the bot steers into every red gate and every wall");
     for (ScriptOption& o : scriptOptions) cli.add_option(o.name, o.values, o.help)->allow_extra_args(false);
+    cli.add_option("--record", recordFile, "Write the session's replay (seed, data hash, actions, finger events) to FILE");
+    cli.add_option("--replay", replayFile, "Play back the replay in FILE instead of the actions of the command line");
+    cli.add_flag("--watch", options.watch, "Window: reload the level when its file or a template it uses changes");
     cli.add_flag("--check-data", result.checkData,
                  "Check the data folder (build list, level list, scenes, templates, assets) without playing; exit 1 on an error");
   }
@@ -140,15 +143,21 @@ struct Parser {
     }
     options.dataDir = dataDir;
     options.saveDir = saveDir.empty() ? DefaultSaveDir() : std::filesystem::path(saveDir);
+    options.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    options.recordFile = recordFile;
+    result.replayFile = replayFile;
+    if (!recordFile.empty() && !replayFile.empty()) return Usage("--record and --replay: choose one");
     for (const std::string& p : prefs) {
       auto pref = PrefValue(p);
       if (!pref) return Usage("--pref '" + eng::Clip(p) + "': expected KEY=INTEGER");
       options.prefs.push_back(*pref);
     }
     for (const ScriptOption& o : scriptOptions)
-      for (const std::string& value : o.values)
+      for (const std::string& value : o.values) {
         if (const std::string err = o.parse(value, options.script); !err.empty())
           return Usage(std::string(o.name) + " '" + eng::Clip(value) + "': " + err);
+        if (std::string_view(o.name) == "--call") options.callTexts.push_back(value);
+      }
     for (const std::string& text : screenshots) {
       std::string error;
       auto request = ParseScreenshot(text, error);
@@ -197,6 +206,18 @@ std::string PrepareFolders(HeadlessOptions& options) {
       return "--screenshot " + eng::Clip(shot.file.string()) + ": no folder " + eng::Clip(folder.string()) +
              " to write it into";
   }
+  return {};
+}
+
+std::string LoadReplay(const std::string& file, HeadlessOptions& options, std::string& note) {
+  if (file.empty()) return {};
+  Replay replay;
+  std::string error;
+  if (!ReadReplay(file, replay, error)) return "--replay: " + error;
+  if (const std::string here = DataHash(options.dataDir); here != replay.dataHash)
+    note = "crowdrun: --replay " + eng::Clip(file) + " was recorded on other data (hash " + eng::Clip(replay.dataHash, 20) +
+           ", this folder " + here + "); playing on\n";
+  options.replay = std::move(replay);
   return {};
 }
 

@@ -14,6 +14,7 @@ struct CommandLine {
   bool headless = false;
   bool secondsGiven = false;  // --seconds was given (the window mode then ends after that long)
   bool checkData = false;     // --check-data: check the data folder instead of running the game
+  std::string replayFile;     // --replay FILE (read by LoadReplay before the run)
   int exitCode = 0;    // without options: 0 after --help, 2 for a usage error
   std::string output;  // without options: the help (for stdout) or the error line (for stderr)
 };
@@ -25,6 +26,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 // or can be made, and each screenshot's folder exists. Returns an empty string or the usage error
 // (never throws).
 std::string PrepareFolders(HeadlessOptions& options);
+
+// Reads the --replay file into the options; an empty string or the error (exit 2). Prints one line
+// to `note` when the replay was recorded on other data.
+std::string LoadReplay(const std::string& file, HeadlessOptions& options, std::string& note);
 
 // The usage text, for a usage error found after parsing.
 std::string UsageText();

@@ -12,6 +12,7 @@
 
 #include "app/Autoplay.h"
 #include "app/DriveScript.h"
+#include "app/Replay.h"
 #include "app/Screenshot.h"
 
 namespace app {
@@ -28,7 +29,18 @@ struct HeadlessOptions {
   DriveScript script;  // taps, holds, calls and snapshots at set times
   std::vector<ScreenshotRequest> screenshots;       // pictures of the frame at given times
   std::optional<AutoplayMode> autoplay;  // the bot steers the crowd (Autoplay.h)
+  std::vector<std::string> arguments;    // the command line as given (kept in replays)
+  std::vector<std::string> callTexts;    // the --call values as given (kept in replays)
+  std::filesystem::path recordFile;      // --record: where the session's replay goes
+  std::optional<Replay> replay;          // --replay: the session to play back instead of the options' actions
+  bool watch = false;                    // --watch: reload the level when its files change (window)
 };
+
+// A replay of a session about to start with `options` on a screen of `screen` pixels.
+Replay NewRecording(const HeadlessOptions& options, eng::Vec2 screen);
+// The options with a replay's seed, preferences and --call actions; its finger events stand in
+// for the taps, holds, drags, agree press and autoplay.
+HeadlessOptions ReplayedOptions(const HeadlessOptions& options);
 
 // The headless screen: a phone held upright, in pixels.
 inline constexpr float kHeadlessScreenWidth = 540, kHeadlessScreenHeight = 960;

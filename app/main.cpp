@@ -25,6 +25,12 @@ int main(int argc, char** argv) {
     return UsageError(line.output);
   }
   if (line.checkData) return app::RunDataCheck(line.options->dataDir, std::cout);
+  std::string note;
+  if (const std::string problem = app::LoadReplay(line.replayFile, *line.options, note); !problem.empty()) {
+    std::cerr << "crowdrun: " << problem << "\n";
+    return 2;
+  }
+  std::cerr << note;
   if (const std::string problem = app::PrepareFolders(*line.options); !problem.empty())
     return UsageError("crowdrun: " + problem + "\n");
   if (!line.headless) return app::RunWindow(*line.options, line.secondsGiven);

@@ -51,6 +51,7 @@ Engine::Engine(EngineConfig config)
       saveDir_(std::move(config.saveDir)),
       screenSize_(config.screenSize),
       sceneReads_(config.sceneReads),
+      sceneOpLimit_(std::move(config.sceneOpLimit)),
       sceneFileReader_(config.sceneFileReader ? std::move(config.sceneFileReader) : ReadJsonFile),
       rng_(config.seed) {
   previous_ = g_current;
@@ -564,7 +565,9 @@ void Engine::CompleteSceneOps() {
     if (sceneReads_ == SceneReadMode::Poll && op.parsed.valid() &&
         op.parsed.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
       break;  // this one and the ones after it wait for a later frame, in order
+    if (sceneOpLimit_ && sceneOpsCompleted_ >= sceneOpLimit_(frame_)) break;
     ++completed;
+    ++sceneOpsCompleted_;
     switch (op.kind) {
       case PendingSceneOp::Kind::LoadInPlace: CompleteLoad(op, true); break;
       case PendingSceneOp::Kind::LoadAdditive: CompleteLoad(op, false); break;
