@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end checks of the designer's tools: the data check on data/ and on broken copies of it,
-a level added through the level list alone, and replays recorded and played back (headless, and a
-window session under Xvfb driven by xdotool).
+a level added through the level list alone, replays recorded and played back (headless, and a
+window session under Xvfb driven by xdotool), and live reload of a level edited during a window
+session.
 Usage: designer-checks.py PATH/TO/crowdrun PATH/TO/data"""
 import json
 import shutil
@@ -189,6 +190,36 @@ if shutil.which("xvfb-run") and shutil.which("xdotool"):
               f"the window session wrote its replay and saw the mouse presses ({len(presses)})")
         check(played.returncode == 0 and a == b and len(a) > 20,
               f"the window session replayed headless gives its trace ({len(a)} and {len(b)} lines)")
+
+    # ---- --watch: moving a gate in the level file reloads the level with the gate moved; a broken
+    # file keeps the level and reports the error.
+    def axe_position(snapshot):
+        for scene in json.loads(snapshot.read_text())["scenes"]:
+            for e in scene["entities"]:
+                if scene["name"] == "Level1" and e["path"] == "/WeaponGates/Axe":
+                    return e["position"]
+        return None
+
+    with tempfile.TemporaryDirectory() as tmp:
+        tmp = Path(tmp)
+        (tmp / "save").mkdir()
+        shutil.copytree(data, tmp / "data")
+        script = Path(__file__).with_name("watch-session.sh")
+        subprocess.run(["xvfb-run", "-a", "bash", str(script), binary, str(tmp / "data"), str(tmp / "save"), str(tmp)],
+                       capture_output=True, text=True, timeout=120)
+        shots = [tmp / "before.png", tmp / "after.png"]
+        check(all(p.exists() for p in shots) and shots[0].read_bytes() != shots[1].read_bytes(),
+              "--watch: a picture before and after the edit, and they differ")
+        before = axe_position(tmp / "before.json") if (tmp / "before.json").exists() else None
+        after = axe_position(tmp / "after.json") if (tmp / "after.json").exists() else None
+        check(before is not None and after is not None and before[2] == 108 and after[2] == 14,
+              f"--watch: the edited gate moved from z 108 to z 14 after the reload ({before}, {after})")
+        trace = [json.loads(l) for l in (tmp / "watch.jsonl").read_text().splitlines() if l.startswith("{")]
+        reloads = [l for l in trace if l.get("scene") == "Level1" and l.get("op") == "loaded"]
+        broken = [l for l in trace if l.get("log") == "error" and "NoSuchComponent" in l.get("text", "")]
+        check(len(reloads) == 2 and len(broken) == 1 and "Level1.json: /WeaponGates: " in broken[0]["text"] and
+              not any(l.get("op") == "unloaded" and l["t"] > broken[0]["t"] for l in trace),
+              f"--watch: a broken edit keeps the level and names the file and entity ({len(reloads)} loads, {broken[:1]})")
 else:
     check(False, "xvfb-run and xdotool are installed (scripts/install-deps.sh)")
 

@@ -165,7 +165,6 @@ struct Parser {
       if (request->time > options.seconds) return Usage("--screenshot '" + eng::Clip(text) + "': the run ends before that time");
       options.screenshots.push_back(*request);
     }
-    if (!result.headless && !screenshots.empty()) return Usage("--screenshot needs --headless");
     if (autoplay && autoplayIntoRed) return Usage("--autoplay and --autoplay-into-red: choose one");
     if (autoplay) options.autoplay = AutoplayMode::Win;
     if (autoplayIntoRed) options.autoplay = AutoplayMode::IntoRed;

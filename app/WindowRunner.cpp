@@ -12,6 +12,8 @@
 
 #include "app/Autoplay.h"
 #include "app/Driving.h"
+#include "app/LevelWatch.h"
+#include "app/Screenshot.h"
 #include "app/Trace.h"
 #include "game/GameTypes.h"
 #include "game/core/ConstantData.h"
@@ -98,6 +100,8 @@ int RunWindow(const HeadlessOptions& given, bool timed) {
   std::optional<Autoplay> autoplay;  // the bot, when asked for, steers with the same pointer
   if (options.autoplay) autoplay.emplace(engine, *options.autoplay, options.script.taps.empty());
 
+  std::optional<LevelWatch> watch;  // --watch: the level reloads when its files change
+  if (options.watch) watch.emplace(engine, options.dataDir);
   size_t nextEvent = 0;  // of the replay
   eng::DrawList list;
   const Clock::time_point start = Clock::now();
@@ -143,10 +147,17 @@ int RunWindow(const HeadlessOptions& given, bool timed) {
     if (replay && engine.FrameCount() >= replay->frames) running = false;
     driver.Run();
     if (autoplay) autoplay->Run();
+    if (watch) watch->Poll();
+    for (const ScreenshotRequest& shot : options.screenshots) {
+      std::string error;
+      if (engine.Time() >= shot.time && engine.Time() - engine.DeltaTime() < shot.time && !SaveScreenshot(engine, shot.file, error))
+        eng::Log::Error("--screenshot: " + error);
+    }
     if (!replay && timed && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) running = false;
 
     eng::BuildFrame(engine, engine.ScreenSize(), list);
     overlay.AppendDraw(list, engine.ScreenSize());
+    if (watch) watch->AppendDraw(list, engine.ScreenSize().x);
     window->Present(list);
 
     const int fps = engine.TargetFrameRate() > 0 ? engine.TargetFrameRate() : 60;
