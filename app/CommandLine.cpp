@@ -199,6 +199,12 @@ std::string PrepareFolders(HeadlessOptions& options) {
   if (ec || !std::filesystem::is_directory(options.saveDir, ec))
     return "--save-dir " + eng::Clip(options.saveDir.string()) + ": cannot use it as a folder" +
            (ec ? " (" + ec.message() + ")" : "");
+  if (!options.recordFile.empty()) {
+    const std::filesystem::path folder = options.recordFile.parent_path().empty() ? "." : options.recordFile.parent_path();
+    if (!std::filesystem::is_directory(folder, ec))
+      return "--record " + eng::Clip(options.recordFile.string()) + ": no folder " + eng::Clip(folder.string()) +
+             " to write it into";
+  }
   for (const ScreenshotRequest& shot : options.screenshots) {
     const std::filesystem::path folder = shot.file.parent_path().empty() ? "." : shot.file.parent_path();
     if (!std::filesystem::is_directory(folder, ec))

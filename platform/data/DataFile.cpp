@@ -263,6 +263,7 @@ class Builder {
     const std::string path = parentPath + "/" + name;
     if (j.contains("template")) return BuildInstance(j, name, path);
     auto entity = std::make_unique<Entity>(name);
+    KeepOnFailure keep{entity, all_ ? &kept_ : nullptr};
     paths_.emplace(path, entity.get());
 
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -277,6 +278,16 @@ class Builder {
     if (!AddComponentsAndChildren(*entity, j, path)) return nullptr;
     return entity;
   }
+
+  // When every error is collected, an entity that fails to build is kept until the builder ends:
+  // its paths and queued fields point into it, and later fields are still decoded against them.
+  struct KeepOnFailure {
+    std::unique_ptr<Entity>& entity;
+    std::vector<std::unique_ptr<Entity>>* kept;
+    ~KeepOnFailure() {
+      if (kept && entity) kept->push_back(std::move(entity));
+    }
+  };
 
   static bool IsPlacementKey(const std::string& key) {
     return key == "active" || key == "position" || key == "rotation" || key == "scale";
@@ -376,6 +387,7 @@ class Builder {
     Template::CopyParts parts;
     std::unique_ptr<Entity> entity = tmpl->BuildCopy(types_, assets_, error, &parts);
     if (!entity) return Fail(path, what + ": " + error);
+    KeepOnFailure keep{entity, all_ ? &kept_ : nullptr};
     const std::string rootPath = "/" + entity->Name();
     entity->SetName(name);
     for (auto& [local, e] : parts.paths) paths_.emplace(path + local.substr(rootPath.size()), e);
@@ -527,6 +539,7 @@ class Builder {
   std::string error_;
   std::vector<AppliedField>* applied_ = nullptr;
   std::vector<std::string>* all_ = nullptr;
+  std::vector<std::unique_ptr<Entity>> kept_;  // entities that failed, while errors are collected
   bool namesEntities_ = false;  // the field being decoded resolved an entity path
 };
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/data/DataFile.h"
 
 #include "DataTestSupport.h"
 
@@ -102,6 +105,22 @@ TEST_F(PlacedTemplateTest, ACopyOfATemplateThatPlacesAnotherPointsIntoTheCopy) {
     EXPECT_EQ(sword->Get<Probe>()->count, 7);
   }
   EXPECT_NE(first->Get<Probe>()->other.Get(), second->Get<Probe>()->other.Get());
+}
+
+TEST_F(PlacedTemplateTest, ACheckOfEveryErrorGoesOnPastAFailedInstanceAndItsReferences) {
+  // The failed instance's entities are still there for the references that name them.
+  const nlohmann::json scene = nlohmann::json::parse(R"({"entities": [
+      {"name": "Boss", "template": "Enemy", "overrides": {"Hand/Shield": {"active": false}}},
+      {"name": "Fan", "components": [{"type": "Probe", "other": "/Boss/Hand/Sword/Tip", "cuont": 1}]},
+      {"name": "Ghost", "components": [{"type": "NoSuchComponent"}]}]})");
+  std::vector<std::string> errors;
+  const eng::BuildResult built = eng::BuildScene(scene, "Check.json", engine->Types(), engine->Assets(), &errors);
+  EXPECT_TRUE(built.roots.empty());
+  ASSERT_EQ(errors.size(), 3u) << ::testing::PrintToString(errors);
+  EXPECT_NE(errors[0].find("Check.json: /Boss: template 'Enemy': overrides: 'Hand/Shield'"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("Check.json: /Ghost: unknown component 'NoSuchComponent'"), std::string::npos) << errors[1];
+  EXPECT_NE(errors[2].find("Check.json: /Fan: Probe: unknown field 'cuont'"), std::string::npos) << errors[2];
+  EXPECT_EQ(built.error, errors[0]);
 }
 
 }  // namespace
