@@ -111,6 +111,10 @@ bool ReadReplay(const std::filesystem::path& file, Replay& r, std::string& error
     error = label + ": " + why;
     return false;
   }
+  return ParseReplay(text, label, r, error);
+}
+
+bool ParseReplay(std::string_view text, const std::string& label, Replay& r, std::string& error) {
   eng::ParsedFile parsed = eng::ParseJsonText(text, label);
   if (!parsed.error.empty()) {
     error = parsed.error + " (not a replay file, or a damaged one)";

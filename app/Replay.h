@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,5 +56,7 @@ void RecordFrame(Replay& replay, const eng::Engine& engine, float dt, bool varia
 // and returns false for a file that cannot be read or is damaged.
 std::string ReplayText(const Replay& replay);
 bool ReadReplay(const std::filesystem::path& file, Replay& replay, std::string& error);
+// The same for the text of a replay file; `label` names it in the error.
+bool ParseReplay(std::string_view text, const std::string& label, Replay& replay, std::string& error);
 
 }  // namespace app
