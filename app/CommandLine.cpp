@@ -75,7 +75,7 @@ struct Parser {
   CLI::App cli{"crowdrun: a one-finger crowd-runner"};
   CommandLine result;
   HeadlessOptions options;
-  std::string dataDir, saveDir;  // no --data: the folder beside the executable (DataFolder.h)
+  std::string dataDir, saveDir, recordFile, replayFile;  // no --data: the folder beside the executable (DataFolder.h)
   std::vector<std::string> prefs, screenshots;
   bool autoplay = false, autoplayIntoRed = false;
 
@@ -118,6 +118,11 @@ struct Parser {
     cli.add_flag("--autoplay", autoplay, "A bot steers the crowd toward blue gates, away from red gates and unbreakable walls; without --tap it also presses start, next level and retry");
     cli.add_flag("--autoplay-into-red", autoplayIntoRed, "Like --autoplay, but the bot steers into every red gate and every wall");
     for (ScriptOption& o : scriptOptions) cli.add_option(o.name, o.values, o.help)->allow_extra_args(false);
+    cli.add_option("--record", recordFile, "Write the session's replay (seed, data hash, actions, finger events) to FILE");
+    cli.add_option("--replay", replayFile, "Play back the replay in FILE instead of the actions of the command line");
+    cli.add_flag("--watch", options.watch, "Window: reload the level when its file or a template it uses changes");
+    cli.add_flag("--check-data", result.checkData,
+                 "Check the data folder (build list, level list, scenes, templates, assets) without playing; exit 1 on an error");
   }
 
   CommandLine Usage(const std::string& message) {
@@ -145,15 +150,21 @@ struct Parser {
     // An empty folder name must not quietly mean the real per-user saves.
     if (cli.count("--save-dir") > 0 && saveDir.empty()) return Usage("--save-dir: the folder name is empty");
     options.saveDir = saveDir.empty() ? DefaultSaveDir() : std::filesystem::path(saveDir);
+    options.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    options.recordFile = recordFile;
+    result.replayFile = replayFile;
+    if (!recordFile.empty() && !replayFile.empty()) return Usage("--record and --replay: choose one");
     for (const std::string& p : prefs) {
       auto pref = PrefValue(p);
       if (!pref) return Usage("--pref '" + eng::Clip(p) + "': expected KEY=INTEGER");
       options.prefs.push_back(*pref);
     }
     for (const ScriptOption& o : scriptOptions)
-      for (const std::string& value : o.values)
+      for (const std::string& value : o.values) {
         if (const std::string err = o.parse(value, options.script); !err.empty())
           return Usage(std::string(o.name) + " '" + eng::Clip(value) + "': " + err);
+        if (std::string_view(o.name) == "--call") options.callTexts.push_back(value);
+      }
     for (const std::string& text : screenshots) {
       std::string error;
       auto request = ParseScreenshot(text, error);
@@ -161,7 +172,6 @@ struct Parser {
       if (request->time > options.seconds) return Usage("--screenshot '" + eng::Clip(text) + "': the run ends before that time");
       options.screenshots.push_back(*request);
     }
-    if (!result.headless && !screenshots.empty()) return Usage("--screenshot needs --headless");
     if (autoplay && autoplayIntoRed) return Usage("--autoplay and --autoplay-into-red: choose one");
     if (autoplay) options.autoplay = AutoplayMode::Win;
     if (autoplayIntoRed) options.autoplay = AutoplayMode::IntoRed;
@@ -186,12 +196,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
 }
 
+std::string ResolveDataFolder(HeadlessOptions& options) {
+  if (!options.dataDir.empty()) return {};
+  std::string error;
+  options.dataDir = FindDataFolder(eng::ExecutableFolder(), error);
+  return options.dataDir.empty() ? error : std::string();
+}
+
 std::string PrepareFolders(HeadlessOptions& options) {
-  if (options.dataDir.empty()) {
-    std::string error;
-    options.dataDir = FindDataFolder(eng::ExecutableFolder(), error);
-    if (options.dataDir.empty()) return error;
-  }
+  if (std::string error = ResolveDataFolder(options); !error.empty()) return error;
   std::error_code ec;
   const std::filesystem::path list = options.dataDir / "build_list.json";
   if (!std::filesystem::is_regular_file(list, ec))
@@ -201,12 +214,30 @@ std::string PrepareFolders(HeadlessOptions& options) {
   if (ec || !std::filesystem::is_directory(options.saveDir, ec))
     return "--save-dir " + eng::Clip(options.saveDir.string()) + ": cannot use it as a folder" +
            (ec ? " (" + ec.message() + ")" : "");
+  if (!options.recordFile.empty()) {
+    const std::filesystem::path folder = options.recordFile.parent_path().empty() ? "." : options.recordFile.parent_path();
+    if (!std::filesystem::is_directory(folder, ec))
+      return "--record " + eng::Clip(options.recordFile.string()) + ": no folder " + eng::Clip(folder.string()) +
+             " to write it into";
+  }
   for (const ScreenshotRequest& shot : options.screenshots) {
     const std::filesystem::path folder = shot.file.parent_path().empty() ? "." : shot.file.parent_path();
     if (!std::filesystem::is_directory(folder, ec))
       return "--screenshot " + eng::Clip(shot.file.string()) + ": no folder " + eng::Clip(folder.string()) +
              " to write it into";
   }
+  return {};
+}
+
+std::string LoadReplay(const std::string& file, HeadlessOptions& options, std::string& note) {
+  if (file.empty()) return {};
+  Replay replay;
+  std::string error;
+  if (!ReadReplay(file, replay, error)) return "--replay: " + error;
+  if (const std::string here = DataHash(options.dataDir); here != replay.dataHash)
+    note = "crowdrun: --replay " + eng::Clip(file) + " was recorded on other data (hash " + eng::Clip(replay.dataHash, 20) +
+           ", this folder " + here + "); playing on\n";
+  options.replay = std::move(replay);
   return {};
 }
 

@@ -13,6 +13,8 @@ struct CommandLine {
   std::optional<HeadlessOptions> options;  // set when the game is to run
   bool headless = false;
   bool secondsGiven = false;  // --seconds was given (the window mode then ends after that long)
+  bool checkData = false;     // --check-data: check the data folder instead of running the game
+  std::string replayFile;     // --replay FILE (read by LoadReplay before the run)
   int exitCode = 0;    // without options: 0 after --help or --version, 2 for a usage error
   std::string output;  // without options: the help or version (for stdout) or the error line (for stderr)
 };
@@ -24,8 +26,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 // executable) has a build list, the save folder exists or can be made, and each screenshot's folder
 // exists. Returns an empty string or the usage error (never throws).
 std::string PrepareFolders(HeadlessOptions& options);
+// Only the first of those steps: without --data, finds the data folder beside the executable.
+// Writes nothing; an empty string or the usage error.
+std::string ResolveDataFolder(HeadlessOptions& options);
 
 // What a usage error prints after its line.
 inline constexpr const char* kUsageHint = "run crowdrun --help for the options";
+
+// Reads the --replay file into the options; an empty string or the error (exit 2). Prints one line
+// to `note` when the replay was recorded on other data.
+std::string LoadReplay(const std::string& file, HeadlessOptions& options, std::string& note);
 
 }  // namespace app

@@ -14,6 +14,7 @@
 #include "game/GameTypes.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Renderer.h"
+#include "platform/services/AtomicFile.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Canvas.h"
 
@@ -36,14 +37,49 @@ std::optional<eng::Vec2> FindControl(eng::Engine& engine, std::string_view opera
 
 }  // namespace
 
+Replay NewRecording(const HeadlessOptions& options, eng::Vec2 screen) {
+  Replay replay;
+  replay.seed = options.seed;
+  replay.dataHash = DataHash(options.dataDir);
+  replay.arguments = options.arguments;
+  replay.prefs = options.prefs;
+  replay.calls = options.callTexts;
+  replay.screen = screen;
+  return replay;
+}
+
+HeadlessOptions ReplayedOptions(const HeadlessOptions& given) {
+  HeadlessOptions options = given;
+  if (!given.replay) return options;
+  const Replay& replay = *given.replay;
+  options.seed = replay.seed;
+  options.prefs = replay.prefs;
+  options.agree = false;
+  options.autoplay.reset();
+  options.script.taps.clear();
+  options.script.holds.clear();
+  options.script.drags.clear();
+  options.script.calls.clear();
+  options.callTexts = replay.calls;
+  for (const std::string& call : replay.calls)
+    if (std::string err = ParseCall(call, options.script); !err.empty()) eng::Log::Error("--replay: --call '" + call + "': " + err);
+  return options;
+}
+
 eng::EngineConfig RunConfig(const HeadlessOptions& options, eng::Vec2 screenSize, eng::SceneReadMode reads) {
+  const Replay* replay = options.replay ? &*options.replay : nullptr;
   eng::EngineConfig config;
   config.dataDir = options.dataDir;
-  config.saveDir = options.saveDir;
+  config.saveDir = replay ? std::filesystem::path() : options.saveDir;  // a replay saves nothing
   config.seed = options.seed;
   config.registerTypes = game::RegisterGameTypes;
-  config.screenSize = screenSize;
+  config.screenSize = replay ? replay->screen : screenSize;
   config.sceneReads = reads;
+  // A replay completes its scene operations in the frames the recorded session did.
+  if (replay) {
+    config.sceneReads = eng::SceneReadMode::Wait;
+    config.sceneOpLimit = [replay](uint64_t frame) { return replay->SceneOpsBy(frame); };
+  }
   return config;
 }
 
@@ -56,17 +92,25 @@ void StartRun(eng::Engine& engine, const HeadlessOptions& options,
   engine.Prefs().SetInts(options.prefs);
 }
 
-int RunHeadless(const HeadlessOptions& options) {
+int RunHeadless(const HeadlessOptions& given) {
+  const HeadlessOptions options = ReplayedOptions(given);
+  const Replay* replay = options.replay ? &*options.replay : nullptr;
   eng::Engine engine(RunConfig(options, {kHeadlessScreenWidth, kHeadlessScreenHeight}, eng::SceneReadMode::Wait));
   Trace trace(engine, stdout);
   StartRun(engine, options, std::make_unique<eng::RecordingComplianceService>(), trace);
+  std::optional<Replay> recording;
+  if (!options.recordFile.empty()) {
+    recording = NewRecording(options, engine.ScreenSize());
+    recording->prefs.assign(engine.Prefs().Values().begin(), engine.Prefs().Values().end());
+  }
 
   engine.LoadSceneInPlace(0);
   Driver driver(engine, options.script);
   driver.Run();
   std::optional<Autoplay> autoplay;
   if (options.autoplay) autoplay.emplace(engine, *options.autoplay, options.script.taps.empty());
-  const long frames = std::lround(options.seconds / kFrameTime);
+  const long frames = replay ? static_cast<long>(replay->frames) : std::lround(options.seconds / kFrameTime);
+  size_t nextEvent = 0;  // of the replay
   const long agreeFrame = std::lround(0.5 / kFrameTime);
   std::optional<eng::Vec2> agreeAt;
   bool failed = false;  // a picture that was asked for could not be written (or a snapshot, below)
@@ -78,7 +122,12 @@ int RunHeadless(const HeadlessOptions& options) {
       else eng::Log::Error("autoplay: no agree control on screen");
     }
     if (agreeAt && frame == agreeFrame + 1) engine.Pointer().PushUp(*agreeAt);
-    engine.Step(kFrameTime);
+    if (replay)
+      for (; nextEvent < replay->events.size() && replay->events[nextEvent].frame == static_cast<uint64_t>(frame); ++nextEvent)
+        PushEvent(engine, replay->events[nextEvent]);
+    const float dt = replay ? replay->FrameTime(static_cast<uint64_t>(frame)) : kFrameTime;
+    engine.Step(dt);
+    if (recording) RecordFrame(*recording, engine, dt, false);
     driver.Run();
     if (autoplay) autoplay->Run();
     for (const ScreenshotRequest& shot : options.screenshots) {
@@ -90,6 +139,11 @@ int RunHeadless(const HeadlessOptions& options) {
     }
   }
   engine.Quit();
+  if (recording)
+    if (auto error = eng::WriteFileAtomically(options.recordFile, ReplayText(*recording))) {
+      eng::Log::Error("--record: " + *error);
+      failed = true;
+    }
 
   nlohmann::ordered_json result;
   nlohmann::ordered_json scenes = nlohmann::ordered_json::array();

@@ -13,6 +13,7 @@
 
 #include "app/Autoplay.h"
 #include "app/DriveScript.h"
+#include "app/Replay.h"
 #include "app/Screenshot.h"
 #include "platform/core/Engine.h"
 
@@ -34,7 +35,18 @@ struct HeadlessOptions {
   DriveScript script;  // taps, holds, calls and snapshots at set times
   std::vector<ScreenshotRequest> screenshots;       // pictures of the frame at given times
   std::optional<AutoplayMode> autoplay;  // the bot steers the crowd (Autoplay.h)
+  std::vector<std::string> arguments;    // the command line as given (kept in replays)
+  std::vector<std::string> callTexts;    // the --call values as given (kept in replays)
+  std::filesystem::path recordFile;      // --record: where the session's replay goes
+  std::optional<Replay> replay;          // --replay: the session to play back instead of the options' actions
+  bool watch = false;                    // --watch: reload the level when its files change (window)
 };
+
+// A replay of a session about to start with `options` on a screen of `screen` pixels.
+Replay NewRecording(const HeadlessOptions& options, eng::Vec2 screen);
+// The options with a replay's seed, preferences and --call actions; its finger events stand in
+// for the taps, holds, drags, agree press and autoplay.
+HeadlessOptions ReplayedOptions(const HeadlessOptions& options);
 
 // The headless screen: a phone held upright, in pixels.
 inline constexpr float kHeadlessScreenWidth = 540, kHeadlessScreenHeight = 960;
@@ -43,7 +55,8 @@ class Trace;
 
 // What every run (headless or in a window) starts with: the engine's configuration from the
 // options (the game's types, the data and save folders, the seed) for a screen size and a scene
-// read mode; then, once the engine is made, its compliance service, the trace on that service and
+// read mode (with --replay: the recorded screen, no save folder, and the recorded frames of the
+// scene operations); then, once the engine is made, its compliance service, the trace on that service and
 // on contacts when asked for, and the preferences given on the command line.
 eng::EngineConfig RunConfig(const HeadlessOptions& options, eng::Vec2 screenSize, eng::SceneReadMode reads);
 void StartRun(eng::Engine& engine, const HeadlessOptions& options,

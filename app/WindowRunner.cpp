@@ -14,6 +14,8 @@
 
 #include "app/Autoplay.h"
 #include "app/Driving.h"
+#include "app/LevelWatch.h"
+#include "app/Screenshot.h"
 #include "app/Trace.h"
 #include "game/GameTypes.h"
 #include "game/core/ConstantData.h"
@@ -24,6 +26,7 @@
 #include "platform/render/ComplianceOverlay.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Window.h"
+#include "platform/services/AtomicFile.h"
 #include "platform/services/Log.h"
 
 namespace app {
@@ -68,9 +71,11 @@ eng::OverlayTexts Texts(const std::filesystem::path& dataDir) {
 
 }  // namespace
 
-int RunWindow(const HeadlessOptions& options, bool timed) {
+int RunWindow(const HeadlessOptions& given, bool timed) {
   using Clock = std::chrono::steady_clock;
-  // Real time: the frame never waits for a scene file.
+  const HeadlessOptions options = ReplayedOptions(given);
+  const Replay* replay = options.replay ? &*options.replay : nullptr;
+  // Real time: the frame never waits for a scene file (a replay does; see RunConfig).
   eng::Engine engine(RunConfig(options, kWindowSize, eng::SceneReadMode::Poll));
   Trace trace(engine, stdout);
   auto service = std::make_unique<eng::OverlayComplianceService>(Texts(options.dataDir));
@@ -85,9 +90,16 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
     eng::Log::Error(error);
     return 1;
   }
-  engine.SetScreenSize(window->Size());
+  if (!replay) engine.SetScreenSize(window->Size());
   eng::Log::Info("drawing through " + window->GetRenderer().Description() + ", " +
                  std::to_string(window->GetRenderer().Samples()) + " samples per pixel");
+  // Every session in the window keeps its replay (--record FILE, or the save folder's last one), so
+  // that a bug report can carry it.
+  std::optional<Replay> recording;
+  const std::filesystem::path recordFile =
+      !options.recordFile.empty() ? options.recordFile
+                                  : (options.saveDir.empty() ? std::filesystem::path() : options.saveDir / kLastSessionReplay);
+  if (!replay && !recordFile.empty()) recording = NewRecording(options, engine.ScreenSize());
   // Sound through the mixer; with no output at all the game runs on, silent, on simulated voices.
   if (auto mixer = eng::MixerAudioBackend::Open(options.dataDir, error)) {
     eng::Log::Info("audio: playing through the " + mixer->DriverName() + " driver");
@@ -95,12 +107,17 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
   } else {
     eng::Log::Error(error);
   }
+  if (recording) recording->prefs.assign(engine.Prefs().Values().begin(), engine.Prefs().Values().end());
   engine.LoadSceneInPlace(0);
   Driver driver(engine, options.script);  // scripted taps, calls and snapshots, by game time
   driver.Run();
   std::optional<Autoplay> autoplay;  // the bot, when asked for, steers with the same pointer
   if (options.autoplay) autoplay.emplace(engine, *options.autoplay, options.script.taps.empty());
 
+  std::optional<LevelWatch> watch;  // --watch: the level reloads when its files change
+  if (options.watch) watch.emplace(engine, options.dataDir);
+  size_t nextEvent = 0;  // of the replay
+  std::unique_ptr<eng::Renderer> shotRenderer;  // --screenshot pictures, drawn offscreen as headless ones are
   eng::DrawList list;
   const Clock::time_point start = Clock::now();
   Clock::time_point last = start;
@@ -118,35 +135,54 @@ int RunWindow(const HeadlessOptions& options, bool timed) {
           else running = false;
           break;
         case eng::WindowEvent::Kind::PointerDown:
-          if (!overlay.PointerDown(e.position, screen)) engine.Pointer().PushDown(e.position);
+          if (!replay && !overlay.PointerDown(e.position, screen)) engine.Pointer().PushDown(e.position);
           break;
         case eng::WindowEvent::Kind::PointerMove:
-          if (!overlay.PointerMove()) engine.Pointer().PushMove(e.position);
+          if (!replay && !overlay.PointerMove()) engine.Pointer().PushMove(e.position);
           break;
         case eng::WindowEvent::Kind::PointerUp:
-          if (!overlay.PointerUp(e.position, screen)) engine.Pointer().PushUp(e.position);
+          if (!replay && !overlay.PointerUp(e.position, screen)) engine.Pointer().PushUp(e.position);
           break;
         case eng::WindowEvent::Kind::Resized:
-          engine.SetScreenSize(e.position);
+          if (!replay) engine.SetScreenSize(e.position);
           break;
       }
     }
     const Clock::time_point now = Clock::now();
-    const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, kLongestFrame);
+    float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, kLongestFrame);
     last = now;
+    if (replay) {
+      const uint64_t frame = engine.FrameCount() + 1;
+      for (; nextEvent < replay->events.size() && replay->events[nextEvent].frame == frame; ++nextEvent)
+        PushEvent(engine, replay->events[nextEvent]);
+      dt = replay->FrameTime(frame);
+    }
     engine.Step(dt);
+    if (recording) RecordFrame(*recording, engine, dt, true);
+    if (replay && engine.FrameCount() >= replay->frames) running = false;
     driver.Run();
     if (autoplay) autoplay->Run();
-    if (timed && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) running = false;
+    if (watch) watch->Poll();
+    for (const ScreenshotRequest& shot : options.screenshots) {
+      std::string error;
+      if (engine.Time() >= shot.time && engine.Time() - engine.DeltaTime() < shot.time && !SaveScreenshot(engine, shotRenderer, shot.file, error))
+        eng::Log::Error("--screenshot: " + error);
+    }
+    if (!replay && timed && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) running = false;
 
     eng::BuildFrame(engine, engine.ScreenSize(), list);
     overlay.AppendDraw(list, engine.ScreenSize());
+    if (watch) watch->AppendDraw(list, engine.ScreenSize().x);
     window->Present(list);
 
     const int fps = engine.TargetFrameRate() > 0 ? engine.TargetFrameRate() : 60;
     std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps)));
   }
   engine.Quit();
+  if (recording) {
+    if (auto error = eng::WriteFileAtomically(recordFile, ReplayText(*recording))) eng::Log::Error("replay: " + *error);
+    else eng::Log::Info("replay of this session: " + recordFile.generic_string());
+  }
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   eng::Log::Info("window closed after " + std::to_string(engine.FrameCount()) + " frames in " +
                  std::to_string(elapsed) + " s");

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/CommandLine.h"
+#include "app/DataCheck.h"
 #include "app/HeadlessRunner.h"
 #include "app/WindowRunner.h"
 
@@ -24,6 +25,15 @@ int main(int argc, char** argv) {
     }
     return UsageError(line.output);
   }
+  if (const std::string problem = app::ResolveDataFolder(*line.options); !problem.empty())
+    return UsageError("crowdrun: " + problem + "\n");
+  if (line.checkData) return app::RunDataCheck(line.options->dataDir, std::cout);
+  std::string note;
+  if (const std::string problem = app::LoadReplay(line.replayFile, *line.options, note); !problem.empty()) {
+    std::cerr << "crowdrun: " << problem << "\n";
+    return 2;
+  }
+  std::cerr << note;
   if (const std::string problem = app::PrepareFolders(*line.options); !problem.empty())
     return UsageError("crowdrun: " + problem + "\n");
   if (!line.headless) return app::RunWindow(*line.options, line.secondsGiven);

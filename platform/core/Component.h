@@ -79,6 +79,7 @@ class Component : public Object {
   LiveType* liveType_ = nullptr;
   std::vector<int> liveSlots_;    // index in each live list it is in, while live
   uint64_t liveSerial_ = 0;       // when it last became live
+  bool liveCounted_ = false;      // counted in its type's live count (also while no list wants it)
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;

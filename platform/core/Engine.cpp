@@ -52,6 +52,7 @@ Engine::Engine(EngineConfig config)
       saveDir_(std::move(config.saveDir)),
       screenSize_(config.screenSize),
       sceneReads_(config.sceneReads),
+      sceneOpLimit_(std::move(config.sceneOpLimit)),
       sceneFileReader_(config.sceneFileReader ? std::move(config.sceneFileReader) : ReadJsonFile),
       rng_(config.seed) {
   previous_ = g_current;
@@ -98,12 +99,20 @@ void Engine::ReadBuildList() {
   }
   buildList_.clear();
   for (BuildListEntry& e : read.scenes) buildList_.push_back(BuildEntry{std::move(e.name), std::move(e.path)});
+  for (const auto& source : types_.SceneSources())
+    for (auto& [name, path] : source(dataDir_)) AddToBuildList(name, path);
 }
 
 int Engine::BuildIndexOf(std::string_view name) const {
   for (size_t i = 0; i < buildList_.size(); ++i)
     if (buildList_[i].name == name) return static_cast<int>(i);
   return -1;
+}
+
+bool Engine::AddToBuildList(const std::string& name, const std::string& path) {
+  if (!IsPlainName(name)) return false;
+  if (BuildIndexOf(name) < 0) buildList_.push_back(BuildEntry{name, path});
+  return true;
 }
 
 // ---------------------------------------------------------------- modules
@@ -222,6 +231,7 @@ void Engine::AddToLiveList(Component& c) {
   }
   c.liveSerial_ = ++liveSerial_;
   ++record.liveCount;
+  c.liveCounted_ = true;
   c.liveSlots_.resize(record.lists.size());
   for (size_t i = 0; i < record.lists.size(); ++i) {
     LiveList& list = *record.lists[i];
@@ -232,16 +242,19 @@ void Engine::AddToLiveList(Component& c) {
 }
 
 void Engine::RemoveFromLiveList(Component& c) {
-  if (c.liveSlots_.empty()) return;
+  // The count goes down even when no list held the component (it became live before any list of
+  // its type was asked for): a count left standing would keep its type from ever learning of lists.
+  if (!c.liveCounted_) return;
+  c.liveCounted_ = false;
   LiveType& record = *c.liveType_;
-  for (size_t i = 0; i < record.lists.size(); ++i) {
+  --record.liveCount;
+  for (size_t i = 0; i < record.lists.size() && i < c.liveSlots_.size(); ++i) {
     LiveList& list = *record.lists[i];
     list.items_[c.liveSlots_[i]] = nullptr;
     list.holes_ = true;
     ++list.changes_;
   }
   c.liveSlots_.clear();
-  --record.liveCount;
 }
 
 void Engine::NoticeLive(Component& c, bool live) {
@@ -621,7 +634,9 @@ void Engine::CompleteSceneOps() {
     if (sceneReads_ == SceneReadMode::Poll && op.parsed.valid() &&
         op.parsed.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
       break;  // this one and the ones after it wait for a later frame, in order
+    if (sceneOpLimit_ && sceneOpsCompleted_ >= sceneOpLimit_(frame_)) break;
     ++completed;
+    ++sceneOpsCompleted_;
     switch (op.kind) {
       case PendingSceneOp::Kind::LoadInPlace: CompleteLoad(op, true); break;
       case PendingSceneOp::Kind::LoadAdditive: CompleteLoad(op, false); break;

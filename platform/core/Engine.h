@@ -95,6 +95,10 @@ struct EngineConfig {
   SceneReadMode sceneReads = SceneReadMode::Wait;
   // Reads a scene file on the worker thread (file, label for messages); empty: ReadJsonFile.
   std::function<ParsedFile(const std::filesystem::path&, const std::string&)> sceneFileReader;
+  // When set, the scene stage of frame N completes scene operations only while fewer than
+  // sceneOpLimit(N) have completed since the start (replays repeat the frames a recorded session
+  // completed its loads in; see SceneOpsCompleted).
+  std::function<uint64_t(uint64_t frame)> sceneOpLimit;
 };
 
 // Runs for every engine that is made, before anything else: the game hooks its class-level state
@@ -180,6 +184,10 @@ class Engine {
   // ---- scenes
   const std::vector<BuildEntry>& BuildList() const { return buildList_; }
   int BuildIndexOf(std::string_view name) const;  // -1 when the name is not on the build list
+  // Puts a scene at the end of the build list unless it is there already (a game's level list adds
+  // its levels this way, so that a new level is named in one place). False for a name that is not
+  // plain (see IsPlainName).
+  bool AddToBuildList(const std::string& name, const std::string& path);
   int LoadedSceneCount() const { return static_cast<int>(loaded_.size()); }
   Scene* LoadedSceneAt(int position) const;
   Scene* LoadedSceneByName(std::string_view name) const;
@@ -197,6 +205,8 @@ class Engine {
   // build list, or a file that cannot be read or built, fails the operation with one error line.
   AsyncOp LoadSceneAdditive(std::string_view name);
   AsyncOp UnloadScene(int buildIndex);
+  // Scene operations (loads and unloads) completed since the engine started.
+  uint64_t SceneOpsCompleted() const { return sceneOpsCompleted_; }
 
   // Told of every scene that finished loading (true) or unloading (false).
   void SetSceneObserver(std::function<void(const Scene&, bool loaded)> observer) { sceneObserver_ = std::move(observer); }
@@ -222,6 +232,7 @@ class Engine {
   PreferenceStore& Prefs() { return *prefs_; }
   Random& Rng() { return rng_; }
   PointerInput& Pointer() { return pointer_; }
+  const PointerInput& Pointer() const { return pointer_; }
   ComplianceService& Compliance() { return *compliance_; }
   void SetCompliance(std::unique_ptr<ComplianceService> service) { compliance_ = std::move(service); }
   Scheduler& Sequences() { return scheduler_; }
@@ -289,6 +300,8 @@ class Engine {
   std::filesystem::path saveDir_;
   Vec2 screenSize_;
   SceneReadMode sceneReads_;
+  std::function<uint64_t(uint64_t)> sceneOpLimit_;
+  uint64_t sceneOpsCompleted_ = 0;
   std::function<ParsedFile(const std::filesystem::path&, const std::string&)> sceneFileReader_;
   TypeRegistry types_;
   std::unique_ptr<AssetStore> assets_;

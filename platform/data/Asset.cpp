@@ -18,10 +18,26 @@ bool IsPlainName(std::string_view name) {
   return name.find("..") == std::string_view::npos;
 }
 
+std::string RewritePath(std::string_view path, const PathRewrites& rewrites) {
+  std::string p(path);
+  for (const auto& [from, to] : rewrites) {
+    if (p == from) p = to;
+    else if (p.size() > from.size() && p.compare(0, from.size(), from) == 0 && p[from.size()] == '/')
+      p = to + p.substr(from.size());
+    else return {};
+  }
+  return p;
+}
+
 Template::Template() = default;
 Template::~Template() = default;
 
 std::unique_ptr<Entity> Template::BuildCopy(const TypeRegistry& types, AssetStore& assets, std::string& error) const {
+  return BuildCopy(types, assets, error, nullptr);
+}
+
+std::unique_ptr<Entity> Template::BuildCopy(const TypeRegistry& types, AssetStore& assets, std::string& error,
+                                            CopyParts* parts) const {
   std::map<const Component*, Component*> components;  // prototype -> copy
   std::map<std::string, Entity*> paths;               // as in the file: the first entity at a path wins
   std::map<const Component*, bool> copied;            // made by the type's copy function
@@ -59,13 +75,24 @@ std::unique_ptr<Entity> Template::BuildCopy(const TypeRegistry& types, AssetStor
     return it == paths.end() ? nullptr : it->second;
   });
   for (const FieldSource& f : fields_) {
+    if (parts) parts->fields.push_back(AppliedField{components[f.component], f.field, f.value, f.namesEntities, f.rewrites});
     if (copied[f.component] && !f.namesEntities) continue;
-    const std::string err = f.field->apply(components[f.component], f.value, ctx);
+    std::string err;
+    if (f.rewrites.empty()) {
+      err = f.field->apply(components[f.component], f.value, ctx);
+    } else {
+      ReadContext placed = MakeReadContext(types, assets, [&paths, &f](std::string_view p) -> Entity* {
+        auto it = paths.find(RewritePath(p, f.rewrites));
+        return it == paths.end() ? nullptr : it->second;
+      });
+      err = f.field->apply(components[f.component], f.value, placed);
+    }
     if (!err.empty()) {
       error = file_ + ": " + f.field->name + ": " + err;
       return nullptr;
     }
   }
+  if (parts) parts->paths = std::move(paths);
   return root;
 }
 
@@ -111,7 +138,8 @@ std::shared_ptr<Asset> AssetStore::Load(std::type_index type, std::string_view n
     tmpl->file_ = label;
     tmpl->prototype_ = std::move(built.roots.front());
     for (AppliedField& f : applied)
-      tmpl->fields_.push_back(Template::FieldSource{f.component, f.field, std::move(f.value), f.namesEntities});
+      tmpl->fields_.push_back(
+          Template::FieldSource{f.component, f.field, std::move(f.value), f.namesEntities, std::move(f.rewrites)});
     cache_[key] = tmpl;
     return tmpl;
   }

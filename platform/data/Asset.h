@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -20,6 +21,23 @@ class Component;
 class Entity;
 class TypeRegistry;
 struct FieldInfo;
+
+// Prefix rewrites applied in order to an entity path before it is looked up: a field decoded in a
+// placed template names "/Gate/Mesh"; in the file that placed it at "/Level/Gate3" the same entity
+// is "/Level/Gate3/Mesh". A path that does not start with a rewrite's prefix names nothing.
+using PathRewrites = std::vector<std::pair<std::string, std::string>>;
+// The path `path` reads as after `rewrites`; an empty string when it leaves the rewritten part.
+std::string RewritePath(std::string_view path, const PathRewrites& rewrites);
+
+// One component field set while a file was built: its value, and whether decoding it resolved an
+// entity path of the file (such a field must be decoded again in a copy, to point into the copy).
+struct AppliedField {
+  Component* component;
+  const FieldInfo* field;
+  nlohmann::json value;
+  bool namesEntities;
+  PathRewrites rewrites;  // set for fields of a placed template (see RewritePath)
+};
 
 class Asset {
  public:
@@ -40,7 +58,8 @@ class Asset {
 // once, when the template is first named, into a prototype: a detached entity tree that is in no
 // scene and never runs a hook. A copy copies the prototype's entities and components (each type
 // with its copy function; see CopiesFromPrototype in TypeRegistry.h) and decodes again only the
-// fields that name entities of the template, so that they point into the copy.
+// fields that name entities of the template, so that they point into the copy. A template may place
+// other templates (instances, see DataFile.h); their entities are part of its prototype.
 class Template : public Asset {
  public:
   Template();
@@ -54,6 +73,16 @@ class Template : public Asset {
   // field cannot be decoded again.
   std::unique_ptr<Entity> BuildCopy(const TypeRegistry& types, AssetStore& assets, std::string& error) const;
 
+  // What placing a copy in another file needs besides the copy: every entity of the copy by its
+  // path inside the template ("/Root/Child"), and every field set on the copy (in the copy's
+  // components), so that a template placing this one can copy it again in turn.
+  struct CopyParts {
+    std::map<std::string, Entity*> paths;
+    std::vector<AppliedField> fields;
+  };
+  std::unique_ptr<Entity> BuildCopy(const TypeRegistry& types, AssetStore& assets, std::string& error,
+                                    CopyParts* parts) const;
+
  private:
   friend class AssetStore;
   struct FieldSource {
@@ -61,6 +90,7 @@ class Template : public Asset {
     const FieldInfo* field;
     nlohmann::json value;
     bool namesEntities;
+    PathRewrites rewrites;  // for fields of placed templates: how their paths read in this one
   };
   nlohmann::json description_;
   std::string file_;

@@ -290,67 +290,212 @@ class Builder {
       return Fail(parentPath.empty() ? "/" : parentPath, "an entity needs a \"name\" (a non-empty string without '/')");
     const std::string name = j["name"].get<std::string>();
     const std::string path = parentPath + "/" + name;
+    if (j.contains("template")) return BuildInstance(j, name, path);
     auto entity = std::make_unique<Entity>(name);
+    KeepOnFailure keep{entity, all_ ? &kept_ : nullptr};
     paths_.emplace(path, entity.get());
 
-    ReadContext plain;
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& key = it.key();
       const auto& value = it.value();
       std::string err;
       if (key == "name" || key == "components" || key == "children") continue;
-      if (key == "active") {
-        bool active = true;
-        err = FieldCodec<bool>::Decode(value, active, plain);
-        if (err.empty()) entity->SetActiveSelf(active);
-      } else if (key == "position" || key == "rotation" || key == "scale") {
-        Vec3 v{};
-        err = FieldCodec<Vec3>::Decode(value, v, plain);
-        if (err.empty()) {
-          Transform& t = entity->GetTransform();
-          if (key == "position") t.SetLocalPosition(v);
-          else if (key == "rotation") t.SetLocalRotation(Quat::FromEuler(v));
-          else t.SetLocalScale(v);
-        }
-      } else {
-        err = "unknown key '" + Clip(key) + "' (an entity has name, active, position, rotation, scale, components, children)";
-      }
-      if (!err.empty()) return Fail(path, key == "active" || key == "position" || key == "rotation" || key == "scale" ? key + ": " + err : err);
+      if (IsPlacementKey(key)) err = ApplyPlacement(*entity, key, value);
+      else err = "unknown key '" + Clip(key) + "' (an entity has name, active, position, rotation, scale, components, children; an instance also template, fields, overrides)";
+      if (!err.empty()) return Fail(path, IsPlacementKey(key) ? key + ": " + err : err);
     }
+    if (!AddComponentsAndChildren(*entity, j, path)) return nullptr;
+    return entity;
+  }
 
+  // When every error is collected, an entity that fails to build is kept until the builder ends:
+  // its paths and queued fields point into it, and later fields are still decoded against them.
+  struct KeepOnFailure {
+    std::unique_ptr<Entity>& entity;
+    std::vector<std::unique_ptr<Entity>>* kept;
+    ~KeepOnFailure() {
+      if (kept && entity) kept->push_back(std::move(entity));
+    }
+  };
+
+  static bool IsPlacementKey(const std::string& key) {
+    return key == "active" || key == "position" || key == "rotation" || key == "scale";
+  }
+  // Sets the active flag or one part of the transform from the file.
+  static std::string ApplyPlacement(Entity& entity, const std::string& key, const nlohmann::json& value) {
+    ReadContext plain;
+    if (key == "active") {
+      bool active = true;
+      std::string err = FieldCodec<bool>::Decode(value, active, plain);
+      if (err.empty()) entity.SetActiveSelf(active);
+      return err;
+    }
+    Vec3 v{};
+    std::string err = FieldCodec<Vec3>::Decode(value, v, plain);
+    if (err.empty()) {
+      Transform& t = entity.GetTransform();
+      if (key == "position") t.SetLocalPosition(v);
+      else if (key == "rotation") t.SetLocalRotation(Quat::FromEuler(v));
+      else t.SetLocalScale(v);
+    }
+    return err;
+  }
+
+  // The "components" and "children" lists of an entity object (for an instance: the ones it adds).
+  bool AddComponentsAndChildren(Entity& entity, const nlohmann::json& j, const std::string& path) {
+    ReadContext plain;
     if (j.contains("components")) {
       const auto& list = j["components"];
-      if (!list.is_array()) return Fail(path, "components: expected a list, got " + Describe(list));
+      if (!list.is_array()) return Fail(path, "components: expected a list, got " + Describe(list)), false;
       for (const auto& cj : list) {
-        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-          return Fail(path, "a component needs a \"type\" (a string)");
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+          Fail(path, "a component needs a \"type\" (a string)");
+          if (all_) continue;
+          return false;
+        }
         const std::string type = cj["type"].get<std::string>();
         const ClassInfo* info = types_.Find(type);
-        if (!info || info->kind != ClassInfo::Kind::Component || !info->makeComponent)
-          return Fail(path, "unknown component '" + Clip(type) + "'");
+        if (!info || info->kind != ClassInfo::Kind::Component || !info->makeComponent) {
+          Fail(path, "unknown component '" + Clip(type) + "'; write the type of a registered component");
+          if (all_) continue;
+          return false;
+        }
         std::unique_ptr<Component> component = info->makeComponent();
         Component* raw = component.get();
-        entity->AttachForBuild(std::move(component));
+        entity.AttachForBuild(std::move(component));
         if (cj.contains("enabled")) {
           bool enabled = true;
           std::string err = FieldCodec<bool>::Decode(cj["enabled"], enabled, plain);
-          if (!err.empty()) return Fail(path, type + ".enabled: " + err);
+          if (!err.empty()) return Fail(path, type + ".enabled: " + err), false;
           raw->SetEnabled(enabled);
         }
-        pending_.push_back(Pending{raw, &cj, info, path});
+        pending_.push_back(Pending{raw, &cj, info, path, {}});
       }
     }
-
     if (j.contains("children")) {
       const auto& list = j["children"];
-      if (!list.is_array()) return Fail(path, "children: expected a list, got " + Describe(list));
+      if (!list.is_array()) return Fail(path, "children: expected a list, got " + Describe(list)), false;
       for (const auto& child : list) {
         auto built = BuildEntity(child, path);
-        if (!built) return nullptr;
-        entity->AdoptForBuild(std::move(built));
+        if (!built) {
+          if (all_) continue;  // the check goes on with the siblings
+          return false;
+        }
+        entity.AdoptForBuild(std::move(built));
       }
     }
+    return true;
+  }
+
+  // An entity that places a template: a copy of the template's prototype under the instance's own
+  // name and placement, with its overrides, then the components and children it adds.
+  //   "fields":    { "Type": { "field": value, "enabled": bool }, ... }   the copy's own components
+  //   "overrides": { "Child/Grandchild": { "active", "position", "rotation", "scale", "fields" }, ... }
+  std::unique_ptr<Entity> BuildInstance(const nlohmann::json& j, const std::string& name, const std::string& path) {
+    const auto& tj = j["template"];
+    if (!tj.is_string()) return Fail(path, "template: expected a template name, got " + Describe(tj) + "; write the name of a file in templates/");
+    const std::string templateName = tj.get<std::string>();
+    const std::string what = "template '" + Clip(templateName) + "'";
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& key = it.key();
+      if (key == "name" || key == "template" || key == "fields" || key == "overrides" || key == "components" ||
+          key == "children" || IsPlacementKey(key))
+        continue;
+      return Fail(path, what + ": unknown key '" + Clip(key) +
+                            "'; an instance has name, template, active, position, rotation, scale, fields, overrides, "
+                            "components, children");
+    }
+    std::string error;
+    std::shared_ptr<Template> tmpl = assets_.Load<Template>(templateName, error);
+    if (!tmpl) {
+      if (error.empty()) error = "not a template";
+      const std::string hint = "; fix that file or name another template";
+      if (error.find(hint) == std::string::npos) error += hint;
+      return Fail(path, what + ": cannot be placed: " + error);
+    }
+    Template::CopyParts parts;
+    std::unique_ptr<Entity> entity = tmpl->BuildCopy(types_, assets_, error, &parts);
+    if (!entity) return Fail(path, what + ": " + error);
+    KeepOnFailure keep{entity, all_ ? &kept_ : nullptr};
+    const std::string rootPath = "/" + entity->Name();
+    entity->SetName(name);
+    for (auto& [local, e] : parts.paths) paths_.emplace(path + local.substr(rootPath.size()), e);
+    if (applied_)
+      for (AppliedField& f : parts.fields) {
+        f.rewrites.emplace_back(rootPath, path);
+        applied_->push_back(std::move(f));
+      }
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (IsPlacementKey(it.key()))
+        if (std::string err = ApplyPlacement(*entity, it.key(), it.value()); !err.empty())
+          return Fail(path, it.key() + ": " + err);
+
+    if (j.contains("fields") && !OverrideFields(*entity, j["fields"], path, what + ": fields")) return nullptr;
+    if (j.contains("overrides")) {
+      const auto& overrides = j["overrides"];
+      if (!overrides.is_object())
+        return Fail(path, what + ": overrides: expected an object of child paths, got " + Describe(overrides));
+      for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+        const std::string& rel = it.key();
+        const std::string where = what + ": overrides: '" + Clip(rel) + "'";
+        auto found = parts.paths.find(rootPath + "/" + rel);
+        if (rel.empty() || rel.front() == '/' || found == parts.paths.end()) {
+          std::string names;
+          for (auto& child : entity->Children()) names += (names.empty() ? "" : ", ") + child->Name();
+          return Fail(path, where + ": the template has no child at that path; write a path below the instance (its children: " +
+                                (names.empty() ? "none" : Clip(names, 200)) + ")");
+        }
+        const auto& o = it.value();
+        if (!o.is_object()) return Fail(path, where + ": expected an object, got " + Describe(o));
+        for (auto k = o.begin(); k != o.end(); ++k) {
+          if (k.key() == "fields") continue;
+          if (!IsPlacementKey(k.key()))
+            return Fail(path, where + ": unknown key '" + Clip(k.key()) + "'; an override has active, position, rotation, scale, fields");
+          if (std::string err = ApplyPlacement(*found->second, k.key(), k.value()); !err.empty())
+            return Fail(path, where + ": " + k.key() + ": " + err);
+        }
+        if (o.contains("fields") && !OverrideFields(*found->second, o["fields"], path, where + ": fields")) return nullptr;
+      }
+    }
+    if (!AddComponentsAndChildren(*entity, j, path)) return nullptr;
     return entity;
+  }
+
+  // Queues the field overrides {"Type": {...}} of one entity of an instance.
+  bool OverrideFields(Entity& target, const nlohmann::json& fields, const std::string& path, const std::string& where) {
+    if (!fields.is_object())
+      return Fail(path, where + ": expected an object of component types, got " + Describe(fields)), false;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      Component* component = nullptr;
+      const ClassInfo* info = nullptr;
+      std::string types;
+      for (auto& c : target.Components()) {
+        const Component& ref = *c;
+        const ClassInfo* ci = types_.Find(typeid(ref));
+        if (!ci) continue;
+        types += (types.empty() ? "" : ", ") + ci->name;
+        if (!component && ci->name == it.key()) component = c.get(), info = ci;
+      }
+      if (!component)
+        return Fail(path, where + ": " + Clip(it.key()) + ": the entity has no such component; override one of its components (" +
+                              (types.empty() ? "it has none" : types) + ") or add it under \"components\""), false;
+      if (!it.value().is_object())
+        return Fail(path, where + ": " + info->name + ": expected an object of fields, got " + Describe(it.value())), false;
+      for (auto f = it.value().begin(); f != it.value().end(); ++f) {
+        if (f.key() == "enabled") {
+          ReadContext plain;
+          bool enabled = true;
+          if (std::string err = FieldCodec<bool>::Decode(f.value(), enabled, plain); !err.empty())
+            return Fail(path, where + ": " + info->name + ".enabled: " + err), false;
+          component->SetEnabled(enabled);
+        } else if (!info->FindField(f.key())) {
+          return Fail(path, where + ": " + info->name + "." + Clip(f.key()) + ": " + info->name +
+                                " has no such field; check the name against the component's fields"), false;
+        }
+      }
+      pending_.push_back(Pending{component, &it.value(), info, path, where + ": "});
+    }
+    return true;
   }
 
   // Sets every component's fields; false (with error()) on the first one that does not fit.
@@ -365,24 +510,43 @@ class Builder {
         if (it.key() == "type" || it.key() == "enabled") continue;
         const FieldInfo* field = p.info->FindField(it.key());
         if (!field) {
-          Fail(p.path, p.info->name + ": unknown field '" + Clip(it.key()) + "'");
+          Fail(p.path, p.where + p.info->name + ": unknown field '" + Clip(it.key()) + "'; " + FieldNames(*p.info));
+          if (all_) continue;
           return false;
         }
         namesEntities_ = false;
         std::string err = field->apply(p.component, it.value(), ctx);
         if (!err.empty()) {
-          Fail(p.path, p.info->name + "." + it.key() + ": " + err);
+          Fail(p.path, p.where + p.info->name + "." + it.key() + ": " + err + FixHint(err));
+          if (all_) continue;
           return false;
         }
-        if (applied_) applied_->push_back(AppliedField{p.component, field, it.value(), namesEntities_});
+        if (applied_) applied_->push_back(AppliedField{p.component, field, it.value(), namesEntities_, {}});
       }
     }
     return true;
   }
 
   std::nullptr_t Fail(const std::string& where, const std::string& what) {
-    if (error_.empty()) error_ = label_ + ": " + Clip(where, 200) + ": " + what;
+    std::string message = label_ + ": " + Clip(where, 200) + ": " + what;
+    if (all_) all_->push_back(message);
+    if (error_.empty()) error_ = std::move(message);
     return nullptr;
+  }
+  // What to do about a field value that does not decode.
+  static std::string FixHint(const std::string& err) {
+    if (err.find("no entity at path") != std::string::npos)
+      return "; write the path of an entity of this file from its root, \"/Root/Child\"";
+    if (err.find("cannot read the file") != std::string::npos) return "; name a file that exists";
+    return "; write a value of the field's type";
+  }
+  // Every error is kept in `all` and building goes on past it where it can (the data check).
+  void CollectErrors(std::vector<std::string>* all) { all_ = all; }
+  static std::string FieldNames(const ClassInfo& info) {
+    std::string names;
+    for (const ClassInfo* c = &info; c; c = c->base)
+      for (const FieldInfo& f : c->fields) names += (names.empty() ? "" : ", ") + f.name;
+    return names.empty() ? info.name + " has no fields to set" : "the fields of " + info.name + " are " + Clip(names, 300);
   }
   const std::string& error() const { return error_; }
   // Lists every field ApplyFields sets.
@@ -394,6 +558,7 @@ class Builder {
     const nlohmann::json* json;
     const ClassInfo* info;
     std::string path;
+    std::string where;  // for an instance's override: what it overrides, before the field in messages
   };
   const std::string& label_;
   const TypeRegistry& types_;
@@ -402,13 +567,15 @@ class Builder {
   std::vector<Pending> pending_;
   std::string error_;
   std::vector<AppliedField>* applied_ = nullptr;
+  std::vector<std::string>* all_ = nullptr;
+  std::vector<std::unique_ptr<Entity>> kept_;  // entities that failed, while errors are collected
   bool namesEntities_ = false;  // the field being decoded resolved an entity path
 };
 
 }  // namespace
 
 BuildResult BuildScene(const nlohmann::json& doc, const std::string& label, const TypeRegistry& types,
-                       AssetStore& assets) {
+                       AssetStore& assets, std::vector<std::string>* allErrors) {
   BuildResult result;
   if (!doc.is_object()) return BuildResult{{}, label + ": expected an object with a list \"entities\""};
   for (auto it = doc.begin(); it != doc.end(); ++it)
@@ -416,12 +583,14 @@ BuildResult BuildScene(const nlohmann::json& doc, const std::string& label, cons
   if (!doc.contains("entities") || !doc["entities"].is_array())
     return BuildResult{{}, label + ": expected an object with a list \"entities\""};
   Builder builder(label, types, assets);
+  builder.CollectErrors(allErrors);
   for (const auto& j : doc["entities"]) {
     auto e = builder.BuildEntity(j, "");
+    if (!e && allErrors) continue;
     if (!e) return BuildResult{{}, builder.error()};
     result.roots.push_back(std::move(e));
   }
-  if (!builder.ApplyFields()) return BuildResult{{}, builder.error()};
+  if (!builder.ApplyFields() || !builder.error().empty()) return BuildResult{{}, builder.error()};
   return result;
 }
 

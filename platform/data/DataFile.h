@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/Entity.h"
+#include "platform/data/Asset.h"
 
 namespace eng {
 
@@ -80,17 +81,11 @@ struct ReadContext;
 ReadContext MakeReadContext(const TypeRegistry& types, AssetStore& assets,
                             std::function<Entity*(std::string_view)> resolveEntity);
 
-// Builds detached entities from a scene description {"entities": [...]}.
+// Builds detached entities from a scene description {"entities": [...]}. With `allErrors`, it goes
+// on past an error where it can and lists every one (the result is still refused).
 BuildResult BuildScene(const nlohmann::json& doc, const std::string& label, const TypeRegistry& types,
-                       AssetStore& assets);
-// One component field set while a file was built: its value, and whether decoding it resolved an
-// entity path of the file (such a field must be decoded again in a copy, to point into the copy).
-struct AppliedField {
-  Component* component;
-  const FieldInfo* field;
-  nlohmann::json value;
-  bool namesEntities;
-};
+                       AssetStore& assets, std::vector<std::string>* allErrors = nullptr);
+// (AppliedField, one component field set while a file was built, lives in Asset.h.)
 
 // Builds one detached entity from a template description {"entity": {...}}; with `applied`, also
 // lists every field it set, in order.

@@ -8,6 +8,7 @@
 // once everything is listed (ResolveBases).
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -106,6 +107,12 @@ class TypeRegistry {
   // A scene the game needs at a fixed build index (the build list is checked against these).
   void FixSceneAt(int buildIndex, std::string name) { fixedScenes_.emplace_back(buildIndex, std::move(name)); }
   const std::vector<std::pair<int, std::string>>& FixedScenes() const { return fixedScenes_; }
+  // Where the game lists more scenes than the build list names (its level list): given the data
+  // folder, the (name, path) pairs to put at the end of the build list when they are not on it.
+  // It reports nothing: a list that cannot be read adds nothing, and its reader says what is wrong.
+  using SceneSource = std::function<std::vector<std::pair<std::string, std::string>>(const std::filesystem::path& dataDir)>;
+  void AddSceneSource(SceneSource source) { sceneSources_.push_back(std::move(source)); }
+  const std::vector<SceneSource>& SceneSources() const { return sceneSources_; }
 
   const ClassInfo* Find(std::string_view name) const;
   const ClassInfo* Find(std::type_index type) const;
@@ -138,6 +145,7 @@ class TypeRegistry {
   std::map<std::type_index, ClassInfo*> byType_;
   std::map<std::type_index, EnumInfo> enums_;
   std::vector<std::pair<int, std::string>> fixedScenes_;
+  std::vector<SceneSource> sceneSources_;
 };
 
 template <class C>

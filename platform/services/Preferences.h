@@ -64,6 +64,7 @@ class PreferenceStore {
   bool HasKey(std::string_view key) const;
   void DeleteKey(std::string_view key);       // saved at once
   const std::filesystem::path& File() const;  // empty for in-memory
+  const std::map<std::string, int, std::less<>>& Values() const { return values_; }  // every key, sorted
 
  private:
   void Load();

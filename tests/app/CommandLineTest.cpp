@@ -102,6 +102,22 @@ TEST(CommandLineTest, FoldersThatCannotBeUsedAreUsageErrorsNotThrows) {
   dir.Write("blocker", "");
   options.saveDir = dir.Dir() / "blocker" / "save";
   EXPECT_NE(app::PrepareFolders(options).find("--save-dir"), std::string::npos);
+
+  // A replay is written only into a folder that is there.
+  options.saveDir = dir.Dir() / "save";
+  options.recordFile = dir.Dir() / "missing" / "r.json";
+  EXPECT_NE(app::PrepareFolders(options).find("--record"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.Dir() / "missing"));
+  options.recordFile = dir.Dir() / "r.json";
+  EXPECT_EQ(app::PrepareFolders(options), "");
+}
+
+TEST(CommandLineTest, ARecordingAndAReplayAtOnceIsAUsageError) {
+  const char* argv[] = {"crowdrun", "--headless", "--record", "a.json", "--replay", "b.json"};
+  const app::CommandLine line = app::ParseCommandLine(6, argv);
+  EXPECT_FALSE(line.options);
+  EXPECT_EQ(line.exitCode, 2);
+  EXPECT_NE(line.output.find("--record and --replay: choose one"), std::string::npos) << line.output;
 }
 
 }  // namespace

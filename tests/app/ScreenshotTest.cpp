@@ -60,7 +60,6 @@ TEST(ScreenshotTest, TheCommandLineRefusesPicturesItCannotTake) {
     std::string problem;
   };
   const std::vector<Case> cases = {{{"--headless", "--seconds", "5", "--screenshot", "6=" + inFolder}, "ends before"},
-                                   {{"--seconds", "5", "--screenshot", "1=" + inFolder}, "needs --headless"},
                                    {{"--headless", "--screenshot", "1=x.gif"}, ".png"}};
   for (const Case& c : cases) {
     const app::CommandLine line = Parse(c.args);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game/track/Boss.h"
 #include "game/track/Gate.h"
 #include "game/track/Portal.h"
 #include "game/track/Wall.h"
 #include "platform/animator/Animator.h"
+#include "platform/data/DataFile.h"
 #include "platform/nav/Navigation.h"
 #include "platform/ui/Canvas.h"
 #include "support/EngineFixture.h"
@@ -67,7 +69,17 @@ TEST_P(LevelContentTest, TheLevelHoldsEveryEncounterOfTheTrack) {
   EXPECT_GT(engine->GetModule<eng::NavModule>().PolygonCount(*level), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelContentTest, ::testing::Values("Level1", "Level2", "Level3"));
+// Every level the game's level list names.
+std::vector<std::string> ListedLevels() {
+  std::vector<std::string> names;
+  const eng::ParsedFile list = eng::ReadJsonFile(testing_support::GameDataDir() / "assets" / "LevelData.json", "LevelData.json");
+  if (list.error.empty() && list.doc.contains("Levels"))
+    for (const auto& level : list.doc["Levels"]) names.push_back(level.value("LoadLevelID", std::string()));
+  if (names.empty()) names.push_back("the level list cannot be read");  // fails the test below
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelContentTest, ::testing::ValuesIn(ListedLevels()));
 
 }  // namespace
 }  // namespace track_test

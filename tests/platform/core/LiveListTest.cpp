@@ -92,6 +92,17 @@ TEST_F(LiveListTest, AListAskedForLateStartsWithWhatIsLiveAndFollowsFromThere) {
   EXPECT_EQ(engine->Live<SteppedBody>().First()->tag, "t");
 }
 
+// A type whose every component stopped being live before its list was first asked for still learns
+// of the list: the next one to become live is in it.
+TEST_F(LiveListTest, ATypeThatWentQuietBeforeItsListWasAskedForJoinsTheListLater) {
+  Body* early = Make("early");
+  early->GetEntity().SetActiveSelf(false);
+  EXPECT_EQ(Walk(), Tags{});
+  Make("late");
+  early->GetEntity().SetActiveSelf(true);
+  EXPECT_EQ(Walk(), (Tags{"late", "early"}));
+}
+
 // Notices come right after OnEnabled and OnDisabled, for the type's own list and its bases', and
 // the change count moves with every join and leave.
 TEST_F(LiveListTest, SubscribersHearEveryJoinAndLeaveRightAfterTheHooks) {

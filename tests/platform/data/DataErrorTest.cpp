@@ -25,6 +25,11 @@ std::string BindingOf(const std::string& binding) {
   return ChildWith(R"({"type": "Probe"}, {"type": "Control", "onPress": [)" + binding + "]}");
 }
 
+// A scene whose root "/Root" holds "/Root/Child", an instance with the given keys.
+std::string InstanceOf(const std::string& keys) {
+  return R"({"entities": [{"name": "Root", "children": [{"name": "Child", )" + keys + "}]}]}";
+}
+
 struct ErrorCase {
   std::string name;
   std::string scene;                                        // scenes/Bad.json
@@ -37,6 +42,10 @@ void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
 
 const std::string kBad = "{data}/scenes/Bad.json: ";
 const std::string kChild = kBad + "/Root/Child: ";
+// A template "Crate" with a Probe and one child "Lid" with a Probe.
+const std::vector<std::pair<std::string, std::string>> kCrate = {
+    {"templates/Crate.json", R"({"entity": {"name": "Crate", "components": [{"type": "Probe"}],
+        "children": [{"name": "Lid", "components": [{"type": "Probe"}]}]}})"}};
 
 const std::vector<ErrorCase> kCases = {
     // ---- JSON syntax, located by line and column
@@ -193,6 +202,35 @@ const std::vector<ErrorCase> kCases = {
     {"BindingActivateValueNotBool", BindingOf(R"({"activate": "/Root", "value": "off"})"), {},
      {kChild + "Control.onPress: [0]: value: expected true or false"}},
     {"BindingNotAnObject", BindingOf(R"("Hit")"), {}, {kChild + "Control.onPress: [0]: expected a binding object"}},
+
+    // ---- templates placed in the scene: the file, the instance's path, the template, the field
+    // and what to do
+    {"InstanceOfAnUnknownTemplate", InstanceOf(R"("template": "Ghost")"), {},
+     {kChild + "template 'Ghost': cannot be placed: ", "Ghost.json", "; fix that file or name another template"}},
+    {"InstanceTemplateNotAName", InstanceOf(R"("template": 3)"), {}, {kChild + "template: expected a template name"}},
+    {"TemplatePlacingItself", InstanceOf(R"("template": "Loop")"),
+     {{"templates/Loop.json", R"({"entity": {"name": "Loop", "children": [{"name": "Again", "template": "Loop"}]}})"}},
+     {kChild + "template 'Loop': cannot be placed: ", "/Loop/Again: template 'Loop'", "refers to itself"}},
+    {"TemplatesPlacingEachOther", InstanceOf(R"("template": "Ping")"),
+     {{"templates/Ping.json", R"({"entity": {"name": "Ping", "children": [{"name": "P", "template": "Pong"}]}})"},
+      {"templates/Pong.json", R"({"entity": {"name": "Pong", "children": [{"name": "Q", "template": "Ping"}]}})"}},
+     {kChild + "template 'Ping': cannot be placed: ", "template 'Ping' refers to itself"}},
+    {"OverrideOfAnUnknownField", InstanceOf(R"("template": "Crate", "fields": {"Probe": {"cuont": 1}})"), kCrate,
+     {kChild + "template 'Crate': fields: Probe.cuont: Probe has no such field; check the name"}},
+    {"OverrideOfAMissingComponent", InstanceOf(R"("template": "Crate", "fields": {"Label": {"text": "x"}})"), kCrate,
+     {kChild + "template 'Crate': fields: Label: the entity has no such component; override one of its components (Probe)"}},
+    {"OverrideOfAMissingChild", InstanceOf(R"("template": "Crate", "overrides": {"Lid/Hinge": {"active": false}})"), kCrate,
+     {kChild + "template 'Crate': overrides: 'Lid/Hinge': the template has no child at that path", "its children: Lid"}},
+    {"OverrideOfAChildFieldWithTheWrongType",
+     InstanceOf(R"("template": "Crate", "overrides": {"Lid": {"fields": {"Probe": {"count": "two"}}}})"), kCrate,
+     {kChild + "template 'Crate': overrides: 'Lid': fields: Probe.count: expected an integer"}},
+    {"OverrideWithAnUnknownKey", InstanceOf(R"("template": "Crate", "overrides": {"Lid": {"colour": 1}})"), kCrate,
+     {kChild + "template 'Crate': overrides: 'Lid': unknown key 'colour'"}},
+    {"InstanceWithAnUnknownKey", InstanceOf(R"("template": "Crate", "override": {})"), kCrate,
+     {kChild + "template 'Crate': unknown key 'override'"}},
+    {"InstanceOfABrokenTemplate", InstanceOf(R"("template": "Broken")"),
+     {{"templates/Broken.json", R"({"entity": {"name": "Broken", "components": [{"type": "Probe", "count": true}]}})"}},
+     {kChild + "template 'Broken': cannot be placed: ", "Broken.json: /Broken: Probe.count: "}},
 };
 
 class DataErrorTest : public DataTest, public ::testing::WithParamInterface<ErrorCase> {

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# A window session with --watch, run inside an X display (xvfb-run): agrees, waits for the picture
+# of the level, moves Level1's axe gate in the data folder, waits for the picture after the reload,
+# then breaks the level file (the game must keep the level and report the error).
+# Usage: watch-session.sh PATH/TO/crowdrun DATA_DIR SAVE_DIR OUT_DIR
+set -u
+B=$1 D=$2 S=$3 OUT=$4
+SDL_AUDIODRIVER=dummy "$B" --data "$D" --save-dir "$S" --watch --seconds 20 --trace --seed 5 \
+  --screenshot 8.5="$OUT/before.png" --snapshot 8.5="$OUT/before.json" \
+  --screenshot 15="$OUT/after.png" --snapshot 15="$OUT/after.json" >"$OUT/watch.jsonl" 2>"$OUT/watch.err" &
+pid=$!
+win=$(xdotool search --sync --name crowdrun | head -1)
+sleep 1.5
+xdotool mousemove --window "$win" 380 820 click 1
+wait_for() { for _ in $(seq 1 200); do [[ -e $1 ]] && return 0; sleep 0.1; done; return 1; }
+edit() {
+  python3 - "$D/scenes/Level1.json" "$1" <<'PY'
+import json, sys
+path, what = sys.argv[1], sys.argv[2]
+doc = json.load(open(path))
+gates = next(e for e in doc["entities"] if e["name"] == "WeaponGates")
+if what == "move":
+    gates.setdefault("overrides", {})["Axe"] = {"position": [-2, 0, 14]}
+else:
+    gates["components"] = [{"type": "NoSuchComponent"}]
+open(path, "w").write(json.dumps(doc, indent=1))
+PY
+}
+wait_for "$OUT/before.json" && edit move
+wait_for "$OUT/after.json" && edit break
+wait $pid
