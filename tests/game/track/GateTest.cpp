@@ -175,8 +175,8 @@ TEST_F(GateTest, MultiplierGatesMultiplyOrDivideTheCrowdTheyMeetAndReadXOrSlash)
   EXPECT_EQ(crowd->SoldierCount(), 18) << "the crowd it meets, multiplied once";
   half->TriggerEnter(crowd->GetEntity());
   EXPECT_EQ(crowd->SoldierCount(), 9);
-  EXPECT_EQ(EffectsOut("BlueGateExplosion"), std::vector<Vec3>{Vec3{0, 1.5f, 10}});
-  EXPECT_EQ(EffectsOut("RedGateExplosion"), std::vector<Vec3>{Vec3{4, 1.5f, 20}});
+  EXPECT_EQ(EffectsOut("BlueGateExplosion"), (std::vector<Vec3>{Vec3{0, 1.5f, 10}}));
+  EXPECT_EQ(EffectsOut("RedGateExplosion"), (std::vector<Vec3>{Vec3{4, 1.5f, 20}}));
 }
 
 class GateManagerTest : public TrackTest {
