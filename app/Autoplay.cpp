@@ -120,7 +120,7 @@ class Planner {
           float bonus = from.bonus;
           const int left = ApplyCautiously(row, xs_[j], Reach(from.soldiers), from.soldiers, bonus);
           const float moved = from.moved + shift;
-          if (left <= 0) {
+          if (left < 0) {
             const float value = kDead + 1e6f * static_cast<float>(r) - kMoveCost * moved;
             if (value > lost.value) lost = {value, 0, 0, moved, parent, static_cast<int>(r), static_cast<int>(j)};
             return;
@@ -183,21 +183,24 @@ class Planner {
   }
 
   // The crowd of `soldiers` after running at x through `row`; `bonus` gains gems and weapons.
-  // Returns the soldiers left, or 0 when the crowd is lost there.
+  // Returns the soldiers left (a crowd of none runs on, and a gate can still add to it), or -1
+  // when the crowd is lost at a wall with more hit points than it has soldiers.
   static int Apply(const PlanRow& row, float x, float reach, int soldiers, float& bonus) {
     using Kind = Encounter::Kind;
     for (const Encounter& e : row.items) {
       if (!(x + reach > e.xMin && x - reach < e.xMax)) continue;
       switch (e.kind) {
         case Kind::BlueGate: soldiers += e.value; break;
-        case Kind::RedGate: soldiers -= e.value; break;
+        case Kind::RedGate: soldiers = std::max(0, soldiers - e.value); break;
         case Kind::Multiply:
         case Kind::Divide: soldiers += game::MultiplierGate::Change(soldiers, e.value, e.kind == Kind::Divide); break;
-        case Kind::Wall: soldiers -= e.value; break;
+        case Kind::Wall:
+          if (soldiers < e.value) return -1;
+          soldiers -= e.value;
+          break;
         case Kind::WeaponGate: bonus += kWeaponWorth; break;
         case Kind::Gem: bonus += kGemWorth; break;
       }
-      if (soldiers <= 0) return 0;
       soldiers = std::min(soldiers, game::PlayerSoldier::kMaxSoldiers);
     }
     return soldiers;
@@ -212,8 +215,8 @@ class Planner {
     for (const float dx : {0.0f, -kPlanMargin, kPlanMargin}) {
       float b = bonus;
       const int left = Apply(row, std::clamp(x + dx, laneMin_, laneMax_), reach, soldiers, b);
-      if (first || static_cast<float>(left) + b < static_cast<float>(worst) + worstBonus || left <= 0) {
-        if (left <= 0) return 0;
+      if (left < 0) return -1;
+      if (first || static_cast<float>(left) + b < static_cast<float>(worst) + worstBonus) {
         worst = left;
         worstBonus = b;
       }

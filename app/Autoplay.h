@@ -59,14 +59,15 @@ struct PlanInput {
 struct Plan {
   float targetX = 0;     // where to run through the nearest row
   int soldiers = 0;      // soldiers left after the last row planned
-  bool survives = true;  // false: every path found ends at a wall or with no soldiers
+  bool survives = true;  // false: every path found ends at a wall the crowd cannot break
   std::vector<float> path;  // the x through each planned row, nearest first
 };
 
 // Searches the lane positions through the coming rows (encounters within 1.5 in z are one row;
 // at most kPlanRows rows) for the path that ends with the most soldiers: blue gates add, red gates
-// take away, multiplier gates multiply or divide (MultiplierGate::Change), a wall stops a crowd
-// with no more soldiers than its hit points and otherwise costs that many, gems and weapon gates
+// take away (down to none: a crowd of none runs on), multiplier gates multiply or divide
+// (MultiplierGate::Change), a wall stops a crowd with fewer soldiers than its hit points and
+// otherwise costs that many, gems and weapon gates
 // add a small bonus, and moving sideways costs a little. The crowd touches whatever any of its
 // soldiers overlaps at the formation's reach for its count before the row.
 inline constexpr int kPlanRows = 5;

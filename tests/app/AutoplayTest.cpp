@@ -94,6 +94,9 @@ TEST(AutoplayTest, BestPlayFindsThePathThatKeepsTheMostSoldiers) {
       {"a wide crowd cannot, and takes the smaller red gate", 0, 40, 1.69f, 0.5f,
        {Gate(Kind::RedGate, -2, 10, 3), Gate(Kind::RedGate, 2, 10, 5)}, -3.3f, -0.9f, 37, true},
       {"gems are worth a step aside", 0, 5, 0.54f, 0.5f, {{Kind::Gem, 1.5f, 2.5f, 8, 1}}, 1.0f, 3.0f, 5, true},
+      {"a wall of the crowd's own size leaves none, who run on to a blue gate", 0, 5, 0.54f, 0.5f,
+       {Wall(-3.3f, 3.3f, 10, 5), Gate(Kind::BlueGate, -2, 20, 12), Gate(Kind::RedGate, 2, 20, 1)}, -3.3f, 3.3f, 12,
+       true},
       {"the latest loss is chosen when every path is lost", -2, 3, 0.54f, 0.5f,
        {Gate(Kind::RedGate, -2, 10, 3), Wall(-3.3f, 3.3f, 20, 9)}, -0.1f, 3.3f, 0, false},
   };
