@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 #include "game/crowd/OrthoMovement.h"
 #include "game/crowd/PlayerMovement.h"
+#include "game/crowd/Collectables.h"
 #include "game/crowd/PlayerSoldier.h"
+#include "game/crowd/Soldier.h"
 #include "game/track/Gate.h"
 #include "game/track/Wall.h"
 #include "platform/core/Engine.h"
@@ -57,11 +60,182 @@ float Score(AutoplayMode mode, float x, int soldiers, const Encounter& e) {
     case Kind::Wall:
       if (!touches) return 0;
       return e.value > soldiers ? -1000.0f : -static_cast<float>(e.value);
+    case Kind::Multiply:
+    case Kind::Divide:
+    case Kind::Gem: return 0;  // read by the planner only
   }
   return 0;
 }
 
+constexpr float kPlanStep = 0.1f;       // the planner's grid of x across the lane
+constexpr float kPlanMargin = 0.15f;    // how far the steering may miss the planned x
+constexpr float kPlanLookAhead = 40.0f;  // how far ahead best play reads the track
+constexpr float kGemWorth = 0.5f;       // soldiers a gem is worth to the planner
+constexpr float kWeaponWorth = 3.0f;
+constexpr float kMoveCost = 0.05f;      // per unit of sideways movement
+constexpr float kDead = -1e9f;
+
+struct PlanRow {
+  float z = 0;
+  std::vector<Encounter> items;  // nearest first
+};
+
+class Planner {
+ public:
+  explicit Planner(const PlanInput& in) : in_(in) {
+    laneMin_ = std::min(in.laneMin, in.laneMax);
+    laneMax_ = std::max(in.laneMin, in.laneMax);
+    const int steps = static_cast<int>(std::ceil((laneMax_ - laneMin_) / kPlanStep - 1e-3f));
+    for (int i = 0; i <= steps; ++i) xs_.push_back(std::min(laneMin_ + static_cast<float>(i) * kPlanStep, laneMax_));
+    std::vector<Encounter> ahead = in.ahead;
+    std::stable_sort(ahead.begin(), ahead.end(), [](const Encounter& a, const Encounter& b) { return a.z < b.z; });
+    for (const Encounter& e : ahead) {
+      if (rows_.empty() || e.z > rows_.back().z + kRowDepth) {
+        if (static_cast<int>(rows_.size()) == kPlanRows) break;
+        rows_.push_back({e.z, {}});
+      }
+      rows_.back().items.push_back(e);
+    }
+  }
+
+  // A search over the lane positions row by row: for each row and x on the grid, the best way
+  // found to arrive there (most soldiers and bonus, least sideways movement) from any x of the
+  // row before that the crowd can get across from in time.
+  Plan Run() {
+    Plan plan;
+    const float here = std::clamp(in_.crowdX, laneMin_, laneMax_);
+    plan.targetX = here;
+    plan.soldiers = in_.soldiers;
+    if (rows_.empty()) return plan;
+    const size_t n = xs_.size();
+    std::vector<std::vector<State>> states(rows_.size(), std::vector<State>(n));
+    State lost;  // the latest loss found, for when nothing survives
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      const PlanRow& row = rows_[r];
+      for (size_t j = 0; j < n; ++j) {
+        State& best = states[r][j];
+        auto consider = [&](const State& from, float fromX, float fromZ, int parent) {
+          const float maxShift = in_.shiftPerZ * std::max(row.z - fromZ, 0.0f) + 0.05f;
+          const float shift = std::abs(xs_[j] - fromX);
+          if (shift > maxShift) return;
+          float bonus = from.bonus;
+          const int left = ApplyCautiously(row, xs_[j], Reach(from.soldiers), from.soldiers, bonus);
+          const float moved = from.moved + shift;
+          if (left < 0) {
+            const float value = kDead + 1e6f * static_cast<float>(r) - kMoveCost * moved;
+            if (value > lost.value) lost = {value, 0, 0, moved, parent, static_cast<int>(r), static_cast<int>(j)};
+            return;
+          }
+          const float value = static_cast<float>(left) + bonus - kMoveCost * moved;
+          if (value > best.value) best = {value, left, bonus, moved, parent, static_cast<int>(r), static_cast<int>(j)};
+        };
+        if (r == 0) {
+          consider(State{0, in_.soldiers, 0, 0, -1, -1, -1}, here, in_.crowdZ, -1);
+        } else {
+          for (size_t i = 0; i < n; ++i)
+            if (states[r - 1][i].Reached()) consider(states[r - 1][i], xs_[i], rows_[r - 1].z, static_cast<int>(i));
+        }
+      }
+    }
+    // The deepest row any path survives to, and its best state.
+    const State* end = nullptr;
+    for (size_t r = rows_.size(); r-- > 0 && !end;)
+      for (const State& s : states[r])
+        if (s.Reached() && (!end || s.value > end->value)) end = &s;
+    if (!end) {
+      if (lost.row < 0) return plan;
+      plan.survives = false;
+      plan.soldiers = 0;
+      plan.path.assign(static_cast<size_t>(lost.row) + 1, here);
+      plan.path[static_cast<size_t>(lost.row)] = xs_[static_cast<size_t>(lost.cell)];
+      for (int r = lost.row - 1, cell = lost.parent; r >= 0 && cell >= 0; --r) {
+        plan.path[static_cast<size_t>(r)] = xs_[static_cast<size_t>(cell)];
+        cell = states[static_cast<size_t>(r)][static_cast<size_t>(cell)].parent;
+      }
+      plan.targetX = plan.path.front();
+      return plan;
+    }
+    plan.survives = end->row + 1 == static_cast<int>(rows_.size());
+    plan.soldiers = end->soldiers;
+    plan.path.assign(static_cast<size_t>(end->row) + 1, here);
+    for (const State* s = end; s;) {
+      plan.path[static_cast<size_t>(s->row)] = xs_[static_cast<size_t>(s->cell)];
+      s = s->row > 0 && s->parent >= 0 ? &states[static_cast<size_t>(s->row - 1)][static_cast<size_t>(s->parent)] : nullptr;
+    }
+    plan.targetX = plan.path.front();
+    return plan;
+  }
+
+ private:
+  struct State {
+    float value = -1e30f;
+    int soldiers = 0;
+    float bonus = 0;
+    float moved = 0;
+    int parent = -1;  // the cell of the row before
+    int row = -1, cell = -1;
+    bool Reached() const { return row >= 0; }
+  };
+
+  float Reach(int soldiers) const {
+    if (in_.reach.empty()) return kCrowdHalfWidth;
+    const size_t n = std::min(static_cast<size_t>(std::max(soldiers, 0)), in_.reach.size() - 1);
+    return in_.reach[n];
+  }
+
+  // The crowd of `soldiers` after running at x through `row`; `bonus` gains gems and weapons.
+  // Returns the soldiers left (a crowd of none runs on, and a gate can still add to it), or -1
+  // when the crowd is lost at a wall with more hit points than it has soldiers.
+  static int Apply(const PlanRow& row, float x, float reach, int soldiers, float& bonus) {
+    using Kind = Encounter::Kind;
+    for (const Encounter& e : row.items) {
+      if (!(x + reach > e.xMin && x - reach < e.xMax)) continue;
+      switch (e.kind) {
+        case Kind::BlueGate: soldiers += e.value; break;
+        case Kind::RedGate: soldiers = std::max(0, soldiers - e.value); break;
+        case Kind::Multiply:
+        case Kind::Divide: soldiers += game::MultiplierGate::Change(soldiers, e.value, e.kind == Kind::Divide); break;
+        case Kind::Wall:
+          if (soldiers < e.value) return -1;
+          soldiers -= e.value;
+          break;
+        case Kind::WeaponGate: bonus += kWeaponWorth; break;
+        case Kind::Gem: bonus += kGemWorth; break;
+      }
+      soldiers = std::min(soldiers, game::PlayerSoldier::kMaxSoldiers);
+    }
+    return soldiers;
+  }
+
+  // The worst outcome within kPlanMargin of x: the steering does not hit its target exactly, so
+  // a path along the edge of a gate counts as the worse side of that edge.
+  int ApplyCautiously(const PlanRow& row, float x, float reach, int soldiers, float& bonus) const {
+    int worst = 0;
+    float worstBonus = 0;
+    bool first = true;
+    for (const float dx : {0.0f, -kPlanMargin, kPlanMargin}) {
+      float b = bonus;
+      const int left = Apply(row, std::clamp(x + dx, laneMin_, laneMax_), reach, soldiers, b);
+      if (left < 0) return -1;
+      if (first || static_cast<float>(left) + b < static_cast<float>(worst) + worstBonus) {
+        worst = left;
+        worstBonus = b;
+      }
+      first = false;
+    }
+    bonus = worstBonus;
+    return worst;
+  }
+
+  const PlanInput& in_;
+  float laneMin_ = 0, laneMax_ = 0;
+  std::vector<float> xs_;
+  std::vector<PlanRow> rows_;
+};
+
 }  // namespace
+
+Plan PlanBestPath(const PlanInput& input) { return Planner(input).Run(); }
 
 float ChooseTargetX(AutoplayMode mode, float crowdX, float laneMin, float laneMax, int soldiers,
                     const std::vector<Encounter>& ahead) {
@@ -126,6 +300,71 @@ void Autoplay::Release() {
   finger_.reset();
 }
 
+float Autoplay::PlanTarget(const game::PlayerMovement& movement, float laneMin, float laneMax, int soldiers) {
+  const eng::Vec3 at = movement.GetTransform().Position();
+  PlanInput in;
+  in.crowdX = at.x;
+  in.crowdZ = at.z;
+  in.laneMin = laneMin;
+  in.laneMax = laneMax;
+  in.soldiers = soldiers;
+
+  // The formation's reach for each count, from the live slots: the outermost slot among the first
+  // n, plus a soldier's capsule radius.
+  float soldierRadius = 0.15f;
+  if (const game::PlayerSoldier* crowd = First(engine_.Live<game::PlayerSoldier>())) {
+    for (const auto& s : crowd->soldiers)
+      if (const game::Soldier* soldier = s.Get())
+        if (const auto* capsule = soldier->GetEntity().Get<eng::CapsuleCollider>()) {
+          soldierRadius = capsule->Radius();
+          break;
+        }
+    in.reach.push_back(soldierRadius);
+    float widest = 0;
+    for (const auto& slotRef : crowd->allGrids) {
+      if (const game::GridItem* slot = slotRef.Get())
+        widest = std::max(widest, std::abs(slot->GetTransform().Position().x - at.x));
+      in.reach.push_back(widest + soldierRadius);
+    }
+  }
+
+  auto isAhead = [&](float z) { return z > at.z - 0.5f && z < at.z + kPlanLookAhead; };
+  using Type = game::Gate::GateType;
+  for (game::Gate* gate : gates_.Get(engine_)) {
+    const eng::Vec3 p = gate->GetTransform().Position();
+    if (gate->HasCollided() || !gate->GetEntity().ActiveInHierarchy() || !isAhead(p.z)) continue;
+    Encounter::Kind kind = Encounter::Kind::WeaponGate;
+    switch (gate->Type()) {
+      case Type::Blue: kind = Encounter::Kind::BlueGate; break;
+      case Type::Red: kind = Encounter::Kind::RedGate; break;
+      case Type::Weapon: kind = Encounter::Kind::WeaponGate; break;
+      case Type::Multiply: kind = Encounter::Kind::Multiply; break;
+      case Type::Divide: kind = Encounter::Kind::Divide; break;
+    }
+    // The trigger's half width across the track: a capsule along x spans half its height.
+    float half = kGateHalfWidth;
+    if (const auto* capsule = gate->GetEntity().Get<eng::CapsuleCollider>())
+      half = std::max(0.5f * capsule->Height(), capsule->Radius()) * std::abs(gate->GetTransform().LossyScale().x);
+    in.ahead.push_back({kind, p.x - half, p.x + half, p.z, gate->AmountToOperate()});
+  }
+  for (game::Wall* wall : walls_.Get(engine_)) {
+    const eng::Vec3 p = wall->GetTransform().Position();
+    if (wall->HasExploded() || !isAhead(p.z)) continue;
+    const auto* box = wall->GetEntity().Get<eng::BoxCollider>();
+    const float half = box ? 0.5f * box->Size().x : 1.0f;
+    in.ahead.push_back({Encounter::Kind::Wall, p.x - half, p.x + half, p.z, wall->wallHp});
+  }
+  for (game::CollectableBase* gem : gems_.Get(engine_)) {
+    if (gem->IsCollected() || !gem->GetEntity().ActiveInHierarchy()) continue;
+    const eng::Vec3 p = gem->GetTransform().Position();
+    if (!isAhead(p.z)) continue;
+    const auto* sphere = gem->GetEntity().Get<eng::SphereCollider>();
+    const float r = sphere ? sphere->Radius() : 0.5f;
+    in.ahead.push_back({Encounter::Kind::Gem, p.x - r, p.x + r, p.z, 1});
+  }
+  return PlanBestPath(in).targetX;
+}
+
 void Autoplay::Steer() {
   game::PlayerMovement* movement = Movement();
   if (!movement || movement->isStopped) {
@@ -148,24 +387,27 @@ void Autoplay::Steer() {
   const int soldiers = crowd ? crowd->SoldierCount() : 0;
 
   std::vector<Encounter> ahead;
-  auto isAhead = [&](float z) { return z > at.z - 0.5f && z < at.z + kLookAhead; };
-  for (game::Gate* gate : gates_.Get(engine_)) {
-    const eng::Vec3 p = gate->GetTransform().Position();
-    if (gate->HasCollided() || !isAhead(p.z)) continue;
-    using Type = game::Gate::GateType;
-    const Encounter::Kind kind = gate->Type() == Type::Blue  ? Encounter::Kind::BlueGate
-                                 : gate->Type() == Type::Red ? Encounter::Kind::RedGate
-                                                             : Encounter::Kind::WeaponGate;
-    ahead.push_back({kind, p.x - kGateHalfWidth, p.x + kGateHalfWidth, p.z, gate->AmountToOperate()});
+  if (mode_ != AutoplayMode::Best) {
+    auto isAhead = [&](float z) { return z > at.z - 0.5f && z < at.z + kLookAhead; };
+    for (game::Gate* gate : gates_.Get(engine_)) {
+      const eng::Vec3 p = gate->GetTransform().Position();
+      if (gate->HasCollided() || !isAhead(p.z)) continue;
+      using Type = game::Gate::GateType;
+      const Encounter::Kind kind = gate->Type() == Type::Blue  ? Encounter::Kind::BlueGate
+                                   : gate->Type() == Type::Red ? Encounter::Kind::RedGate
+                                                               : Encounter::Kind::WeaponGate;
+      ahead.push_back({kind, p.x - kGateHalfWidth, p.x + kGateHalfWidth, p.z, gate->AmountToOperate()});
+    }
+    for (game::Wall* wall : walls_.Get(engine_)) {
+      const eng::Vec3 p = wall->GetTransform().Position();
+      if (wall->HasExploded() || !isAhead(p.z)) continue;
+      const auto* box = wall->GetEntity().Get<eng::BoxCollider>();
+      const float half = box ? 0.5f * box->Size().x : 1.0f;
+      ahead.push_back({Encounter::Kind::Wall, p.x - half, p.x + half, p.z, wall->wallHp});
+    }
   }
-  for (game::Wall* wall : walls_.Get(engine_)) {
-    const eng::Vec3 p = wall->GetTransform().Position();
-    if (wall->HasExploded() || !isAhead(p.z)) continue;
-    const auto* box = wall->GetEntity().Get<eng::BoxCollider>();
-    const float half = box ? 0.5f * box->Size().x : 1.0f;
-    ahead.push_back({Encounter::Kind::Wall, p.x - half, p.x + half, p.z, wall->wallHp});
-  }
-  const float target = ChooseTargetX(mode_, at.x, laneMin, laneMax, soldiers, ahead);
+  const float target = mode_ == AutoplayMode::Best ? PlanTarget(*movement, laneMin, laneMax, soldiers)
+                                                    : ChooseTargetX(mode_, at.x, laneMin, laneMax, soldiers, ahead);
 
   // The crowd's x grows by the drag delta (finger world point minus an anchor that closes a
   // third of the gap each 1/60 s frame) times swipeSpeed, so a finger moved by W world units

@@ -14,6 +14,7 @@ namespace eng {
 class Engine;
 }  // namespace eng
 namespace game {
+class CollectableBase;
 class Gate;
 class PlayerMovement;
 class Wall;
@@ -23,15 +24,17 @@ namespace app {
 
 // Win: toward blue gates, then weapon gates, away from red gates and from walls with more hit
 // points than the crowd has soldiers. IntoRed: into every red gate and every wall, to show a loss.
-enum class AutoplayMode { Win, IntoRed };
+// Best: the path through the rows ahead that ends with the most soldiers (PlanBestPath).
+enum class AutoplayMode { Win, IntoRed, Best };
 
 // One thing on the track ahead of the crowd, with its x-range on the track.
 struct Encounter {
-  enum class Kind { BlueGate, RedGate, WeaponGate, Wall };
+  // Multiply / Divide: a multiplier gate's factor in `value`; Gem: a pickup worth a little.
+  enum class Kind { BlueGate, RedGate, WeaponGate, Wall, Multiply, Divide, Gem };
   Kind kind = Kind::BlueGate;
   float xMin = 0, xMax = 0;
   float z = 0;
-  int value = 0;  // a gate's count, a wall's hit points
+  int value = 0;  // a gate's count or factor, a wall's hit points
 };
 
 // The x inside [laneMin, laneMax] the crowd (at crowdX, `soldiers` strong) should run through to
@@ -39,6 +42,36 @@ struct Encounter {
 // nothing ahead it keeps crowdX (clamped into the lane).
 float ChooseTargetX(AutoplayMode mode, float crowdX, float laneMin, float laneMax, int soldiers,
                     const std::vector<Encounter>& ahead);
+
+// What the best-play planner knows: the crowd, its lane, how wide its formation is, how fast it
+// can move sideways, and the encounters ahead.
+struct PlanInput {
+  float crowdX = 0, crowdZ = 0;
+  float laneMin = 0, laneMax = 0;  // the bounds of the crowd's root x
+  int soldiers = 0;
+  // reach[n]: how far the formation of n soldiers spans either side of its root, out to the edge
+  // of its outermost soldier; crowds larger than the table use its last entry. Empty: 0.7.
+  std::vector<float> reach;
+  float shiftPerZ = 0.5f;  // how far sideways the crowd can get per unit it runs forward
+  std::vector<Encounter> ahead;  // any order
+};
+
+struct Plan {
+  float targetX = 0;     // where to run through the nearest row
+  int soldiers = 0;      // soldiers left after the last row planned
+  bool survives = true;  // false: every path found ends at a wall the crowd cannot break
+  std::vector<float> path;  // the x through each planned row, nearest first
+};
+
+// Searches the lane positions through the coming rows (encounters within 1.5 in z are one row;
+// at most kPlanRows rows) for the path that ends with the most soldiers: blue gates add, red gates
+// take away (down to none: a crowd of none runs on), multiplier gates multiply or divide
+// (MultiplierGate::Change), a wall stops a crowd with fewer soldiers than its hit points and
+// otherwise costs that many, gems and weapon gates
+// add a small bonus, and moving sideways costs a little. The crowd touches whatever any of its
+// soldiers overlaps at the formation's reach for its count before the row.
+inline constexpr int kPlanRows = 5;
+Plan PlanBestPath(const PlanInput& input);
 
 class Autoplay {
  public:
@@ -51,6 +84,8 @@ class Autoplay {
  private:
   void PressControls();
   void Steer();
+  // The best-play planner's target x: reads the rows ahead and the formation from the scene.
+  float PlanTarget(const game::PlayerMovement& movement, float laneMin, float laneMax, int soldiers);
   void Release();
   // The crowd's movement: the live one, or the last one seen while its entity stays active.
   game::PlayerMovement* Movement();
@@ -81,6 +116,7 @@ class Autoplay {
   };
   SceneOrderCache<game::Gate> gates_;
   SceneOrderCache<game::Wall> walls_;
+  SceneOrderCache<game::CollectableBase> gems_;
 };
 
 }  // namespace app

@@ -77,7 +77,7 @@ struct Parser {
   HeadlessOptions options;
   std::string dataDir, saveDir, recordFile, replayFile;  // no --data: the folder beside the executable (DataFolder.h)
   std::vector<std::string> prefs, screenshots;
-  bool autoplay = false, autoplayIntoRed = false;
+  bool autoplay = false, autoplayIntoRed = false, autoplayBest = false;
 
   // The scripted actions (DriveScript.h), each repeatable: name, help, parser, the texts given.
   struct ScriptOption {
@@ -117,6 +117,7 @@ struct Parser {
         ->allow_extra_args(false);
     cli.add_flag("--autoplay", autoplay, "A bot steers the crowd toward blue gates, away from red gates and unbreakable walls; without --tap it also presses start, next level and retry");
     cli.add_flag("--autoplay-into-red", autoplayIntoRed, "Like --autoplay, but the bot steers into every red gate and every wall");
+    cli.add_flag("--autoplay-best", autoplayBest, "Like --autoplay, but the bot plans its path through the rows it can see for the most soldiers");
     for (ScriptOption& o : scriptOptions) cli.add_option(o.name, o.values, o.help)->allow_extra_args(false);
     cli.add_option("--record", recordFile, "Write the session's replay (seed, data hash, actions, finger events) to FILE");
     cli.add_option("--replay", replayFile, "Play back the replay in FILE instead of the actions of the command line");
@@ -172,9 +173,11 @@ struct Parser {
       if (request->time > options.seconds) return Usage("--screenshot '" + eng::Clip(text) + "': the run ends before that time");
       options.screenshots.push_back(*request);
     }
-    if (autoplay && autoplayIntoRed) return Usage("--autoplay and --autoplay-into-red: choose one");
+    if (int{autoplay} + int{autoplayIntoRed} + int{autoplayBest} > 1)
+      return Usage("--autoplay, --autoplay-into-red and --autoplay-best: choose one");
     if (autoplay) options.autoplay = AutoplayMode::Win;
     if (autoplayIntoRed) options.autoplay = AutoplayMode::IntoRed;
+    if (autoplayBest) options.autoplay = AutoplayMode::Best;
     result.secondsGiven = cli.count("--seconds") > 0;
     if (options.script.LastTime() > options.seconds)
       return Usage("a scripted action comes after the end of the run (--seconds " + CLI::detail::to_string(options.seconds) + ")");

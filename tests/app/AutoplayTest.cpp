@@ -1,5 +1,6 @@
 // The autoplay bot's choice of where to run: blue gates over weapon gates over nothing, red gates
 // and walls the crowd cannot break avoided, only the nearest row counted; and the red-gate mode.
+// Best play: the planner's path through several rows, against layouts whose best path is known.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,6 +57,85 @@ TEST(AutoplayTest, TheBotPicksTheXThatTheEncountersAheadCallFor) {
     EXPECT_GE(x, c.lo) << c.name;
     EXPECT_LE(x, c.hi) << c.name;
   }
+}
+
+struct PlanCase {
+  std::string name;
+  float crowdX;
+  int soldiers;
+  float reach;      // the formation's reach at every count
+  float shiftPerZ;  // sideways freedom per unit forward
+  std::vector<Encounter> ahead;
+  float lo, hi;  // the first x of the path must lie in [lo, hi]
+  int soldiersAfter;
+  bool survives;
+};
+
+TEST(AutoplayTest, BestPlayFindsThePathThatKeepsTheMostSoldiers) {
+  const float kLane = 3.3f;
+  const std::vector<PlanCase> cases = {
+      {"nothing ahead keeps the crowd's x", 1, 5, 0.54f, 0.5f, {}, 1, 1, 5, true},
+      {"a red gate of 3 beats a wall of 8 with 5 soldiers", -2, 5, 0.54f, 0.5f,
+       {Wall(-3.3f, 0.0f, 20, 8), Gate(Kind::RedGate, 2, 20, 3)}, 0.6f, 3.3f, 2, true},
+      {"a wall the crowd can break beats a larger red gate", 2, 12, 0.9f, 0.5f,
+       {Wall(-3.3f, 0.0f, 20, 3), Gate(Kind::RedGate, 2, 20, 5)}, -3.3f, -0.1f, 9, true},
+      {"a red gate now, then a x3 gate, beats a blue gate now", 0, 10, 0.8f, 0.05f,
+       {Gate(Kind::BlueGate, -2, 10, 8), Gate(Kind::RedGate, 2, 10, 2), Gate(Kind::Multiply, 2, 14, 3)}, -0.05f, 0.6f, 24,
+       true},
+      {"a blue gate that leads into an unbreakable wall is refused", 0, 10, 0.8f, 0.1f,
+       {Gate(Kind::BlueGate, -2, 10, 5), Gate(Kind::RedGate, 2, 10, 1), Wall(-3.3f, 0.0f, 20, 20)}, -0.05f, 1.1f, 9,
+       true},
+      {"a large crowd halves at a divider rather than lose 60", 2, 100, 1.2f, 0.5f,
+       {Gate(Kind::Divide, -2, 10, 2), Gate(Kind::RedGate, 2, 10, 60)}, -3.3f, -0.5f, 50, true},
+      {"a small crowd loses 5 rather than halve", -2, 40, 1.2f, 0.5f,
+       {Gate(Kind::Divide, -2, 10, 2), Gate(Kind::RedGate, 2, 10, 5)}, 0.5f, 3.3f, 35, true},
+      {"a narrow crowd slips between two red gates", -2, 5, 0.54f, 0.5f,
+       {Gate(Kind::RedGate, -2, 10, 3), Gate(Kind::RedGate, 2, 10, 5)}, -0.3f, 0.3f, 5, true},
+      {"a wide crowd cannot, and takes the smaller red gate", 0, 40, 1.69f, 0.5f,
+       {Gate(Kind::RedGate, -2, 10, 3), Gate(Kind::RedGate, 2, 10, 5)}, -3.3f, -0.9f, 37, true},
+      {"gems are worth a step aside", 0, 5, 0.54f, 0.5f, {{Kind::Gem, 1.5f, 2.5f, 8, 1}}, 1.0f, 3.0f, 5, true},
+      {"a wall of the crowd's own size leaves none, who run on to a blue gate", 0, 5, 0.54f, 0.5f,
+       {Wall(-3.3f, 3.3f, 10, 5), Gate(Kind::BlueGate, -2, 20, 12), Gate(Kind::RedGate, 2, 20, 1)}, -3.3f, 3.3f, 12,
+       true},
+      {"the latest loss is chosen when every path is lost", -2, 3, 0.54f, 0.5f,
+       {Gate(Kind::RedGate, -2, 10, 3), Wall(-3.3f, 3.3f, 20, 9)}, -0.1f, 3.3f, 0, false},
+  };
+  for (const PlanCase& c : cases) {
+    app::PlanInput in;
+    in.crowdX = c.crowdX;
+    in.crowdZ = 0;
+    in.laneMin = -kLane;
+    in.laneMax = kLane;
+    in.soldiers = c.soldiers;
+    in.reach.assign(1001, c.reach);
+    in.shiftPerZ = c.shiftPerZ;
+    in.ahead = c.ahead;
+    const app::Plan plan = app::PlanBestPath(in);
+    EXPECT_GE(plan.targetX, c.lo) << c.name;
+    EXPECT_LE(plan.targetX, c.hi) << c.name;
+    EXPECT_EQ(plan.survives, c.survives) << c.name;
+    if (c.survives) {
+      EXPECT_EQ(plan.soldiers, c.soldiersAfter) << c.name;
+    }
+  }
+}
+
+TEST(AutoplayTest, BestPlayReadsTheFormationWidthForTheCountItWillHave) {
+  // 5 soldiers fit between the red gates; after a blue gate of 35 the crowd of 40 no longer does
+  // and must take the smaller one.
+  app::PlanInput in;
+  in.crowdX = 0;
+  in.laneMin = -3.3f;
+  in.laneMax = 3.3f;
+  in.soldiers = 5;
+  for (int n = 0; n <= 100; ++n) in.reach.push_back(n < 20 ? 0.54f : 1.69f);
+  in.shiftPerZ = 1;
+  in.ahead = {{Kind::BlueGate, -0.5f, 0.5f, 5, 35}, Gate(Kind::RedGate, -2, 15, 3), Gate(Kind::RedGate, 2, 15, 5)};
+  const app::Plan plan = app::PlanBestPath(in);
+  ASSERT_EQ(plan.path.size(), 2u);
+  EXPECT_TRUE(plan.survives);
+  EXPECT_EQ(plan.soldiers, 37);
+  EXPECT_LT(plan.path[1], -0.5f);
 }
 
 }  // namespace
