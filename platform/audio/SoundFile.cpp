@@ -14,23 +14,17 @@ namespace eng {
 
 namespace {
 
-uint32_t Read32(const unsigned char* p, bool bigEndian) {
-  return bigEndian ? (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]
-                   : (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+uint32_t Read32(const unsigned char* p) {  // little-endian, as WAV files are
+  return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
 }
 
-// A WAV (RIFF) or AIFF (FORM) file whose chunks declare more bytes than the file holds: the
-// decoder would set aside memory for the declared size (4 GB from a 60-byte file) before reading.
+// A WAV file whose chunks declare more bytes than the file holds: the decoder would set aside
+// memory for the declared size (4 GB from a 60-byte file) before reading.
 std::string ChunkProblem(std::string_view bytes) {
-  const std::string_view magic = bytes.substr(0, 4);
-  const bool form = magic == "FORM";
-  // The chunks start after "RIFF", its size and "WAVE" (or "FORM", size, "AIFF"); the WAV reader
-  // also takes a file that starts at "WAVE".
-  const size_t first = magic == "RIFF" || form ? 12 : magic == "WAVE" ? 4 : 0;
-  if (first == 0) return {};
+  // The chunks start after "RIFF", its size and "WAVE".
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (size_t at = first; at + 8 <= bytes.size();) {
-    const uint64_t length = Read32(p + at + 4, form);
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const uint64_t length = Read32(p + at + 4);
     const uint64_t left = bytes.size() - at - 8;
     if (length > left)
       return "its '" + std::string(bytes.substr(at, 4)) + "' chunk declares " + std::to_string(length) +
@@ -49,6 +43,12 @@ Mix_Chunk* DecodeSound(std::string_view bytes, std::string& error) {
   }
   if (bytes.size() > kMaxSoundFileBytes || bytes.size() > static_cast<size_t>(INT_MAX)) {
     error = "is larger than the limit of " + std::to_string(kMaxSoundFileBytes) + " bytes";
+    return nullptr;
+  }
+  // Clips are WAV files: other formats never reach a decoder (the tracker-module decoder behind
+  // the mixer leaks on some malformed files).
+  if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "WAVE") {
+    error = "is not a WAV file (RIFF/WAVE)";
     return nullptr;
   }
   if (std::string problem = ChunkProblem(bytes); !problem.empty()) {

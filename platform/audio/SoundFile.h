@@ -14,9 +14,9 @@ namespace eng {
 // The largest sound clip file read.
 inline constexpr std::size_t kMaxSoundFileBytes = 32u << 20;  // 32 MiB
 
-// Decodes a clip's bytes (any format the mixer reads) into a chunk the caller frees with
-// FreeSound; nullptr with `error` set when they cannot be decoded. A WAV or AIFF file whose chunks
-// declare more bytes than it holds is refused before any decoder sees it. The audio output must be
+// Decodes a clip's bytes (a WAV file: RIFF/WAVE; other formats are refused before any decoder sees
+// them) into a chunk the caller frees with FreeSound; nullptr with `error` set when they cannot be
+// decoded. A file whose chunks declare more bytes than it holds is refused before decoding too. The audio output must be
 // open (MixerAudioBackend::Open).
 Mix_Chunk* DecodeSound(std::string_view bytes, std::string& error);
 

@@ -123,8 +123,10 @@ TEST_F(MixerAudioBackendTest, AClipThatCannotLoadIsOneErrorLineNamingItsFileAndP
 }
 
 TEST_F(MixerAudioBackendTest, BytesNoDecoderKnowsAreRefusedAndLeaveNothingBehind) {
-  // "RRIFI" once leaked the mixer's reader (seen by the sanitizer build's leak check).
-  for (const std::string& bytes : {std::string("RRIFI"), std::string(), Wav(0.01).substr(0, 30)}) {
+  // "RRIFI" once leaked the mixer's reader, and "K:R-...M" the tracker-module decoder behind it
+  // (seen by the sanitizer build's leak check): only WAV bytes reach a decoder.
+  for (const std::string& bytes : {std::string("RRIFI"), std::string(), Wav(0.01).substr(0, 30),
+                                   std::string("K:R-\0\0\0\0\0\0\0M", 12), Wav(0.01).substr(8)}) {
     std::string error;
     EXPECT_EQ(eng::DecodeSound(bytes, error), nullptr);
     EXPECT_FALSE(error.empty());
@@ -135,8 +137,6 @@ TEST_F(MixerAudioBackendTest, BytesNoDecoderKnowsAreRefusedAndLeaveNothingBehind
   claims.replace(40, 4, "\xff\xff\xff\x7f");
   EXPECT_EQ(eng::DecodeSound(claims, error), nullptr);
   EXPECT_NE(error.find("'data' chunk declares 2147483647 bytes, more than the 16 left"), std::string::npos) << error;
-  EXPECT_EQ(eng::DecodeSound(claims.substr(8), error), nullptr);  // the WAV reader also takes it from "WAVE" on
-  EXPECT_NE(error.find("'data' chunk declares"), std::string::npos) << error;
   Mix_Chunk* chunk = eng::DecodeSound(Wav(0.01), error);
   EXPECT_NE(chunk, nullptr) << error;
   eng::FreeSound(chunk);
