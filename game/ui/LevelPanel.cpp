@@ -81,10 +81,10 @@ void LevelPanel::SetPanelAttributes() {
 
 void LevelPanel::ShowInGamePanel() { SetActive(inGamePanel, true); }
 
-void LevelPanel::ShowEndPanel(eng::Ref<eng::Entity> item) {
+void LevelPanel::ShowEndPanel(eng::Ref<eng::Entity> item, float delay) {
   SetActive(inGamePanel, false);
   SetLabels(endGameCoinTexts, std::to_string(collectedCoin));
-  RunLater(END_GAME_PANEL_OPENING_DELAY, [this, item] {
+  RunLater(delay, [this, item] {
     eng::Entity* screen = item.Get();
     if (!screen) return;
     screen->SetActiveSelf(true);
@@ -97,13 +97,13 @@ void LevelPanel::SetFakeLevel() { IncrementStored(GetEngine(), PlayerPrefKeys::F
 
 void LevelPanel::OnStageSuccess() {
   SoundMagr::PlayOnInstance(kWinSound);
-  ShowEndPanel(winPanel);
+  ShowEndPanel(winPanel, WIN_PANEL_OPENING_DELAY);
   SetFakeLevel();
 }
 
 void LevelPanel::OnStageFail() {
   SoundMagr::PlayOnInstance(kLoseSound);
-  ShowEndPanel(losePanel);
+  ShowEndPanel(losePanel, END_GAME_PANEL_OPENING_DELAY);
 }
 
 void LevelPanel::CountGem(eng::Vec3, std::function<void()>) {

@@ -30,10 +30,12 @@ class LevelPanel : public UIPanelBase {
 
  private:
   static constexpr float END_GAME_PANEL_OPENING_DELAY = 0.5f;
+  // The win screen waits longer, so the boss is seen falling before the card covers it.
+  static constexpr float WIN_PANEL_OPENING_DELAY = 1.2f;
 
   void SetPanelAttributes();
   void ShowInGamePanel();
-  void ShowEndPanel(eng::Ref<eng::Entity> item);
+  void ShowEndPanel(eng::Ref<eng::Entity> item, float delay);
   void SetFakeLevel();
   void OnStageSuccess();
   void OnStageFail();

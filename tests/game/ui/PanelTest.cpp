@@ -200,6 +200,26 @@ TEST_F(LevelPanelTest, TheEndScreenCountsGemsAnnouncedSinceTheLastLoad) {
   EXPECT_EQ(game::EventManager::OnGemCollected.ListenerCount(), 0u);
 }
 
+// The lose card opens half a second after the decision; the win card waits longer so the kill is seen.
+TEST_F(LevelPanelTest, TheWinCardOpensLaterThanTheLoseCard) {
+  eng::Entity* lose = Child(&panel->GetEntity(), "Lose");
+  panel->losePanel = lose;
+  struct Case {
+    bool success;
+    eng::Entity* card;
+    double shut, open;  // still closed at `shut` seconds, opened by `open`
+  };
+  for (const Case& c : {Case{false, lose, 0.45, 0.55}, Case{true, win, 1.15, 1.25}}) {
+    SCOPED_TRACE(c.success ? "win" : "lose");
+    m.scenes->OnSceneLoaded.Raise();  // both cards closed
+    (c.success ? m.game->OnStageSuccess : m.game->OnStageFail).Raise();
+    Seconds(c.shut);
+    EXPECT_FALSE(c.card->ActiveSelf());
+    Seconds(c.open - c.shut);
+    EXPECT_TRUE(c.card->ActiveSelf());
+  }
+}
+
 TEST_F(PanelTest, AShortLevelBarFillsTheMarksItHas) {
   MakeCoreManagers(*engine);
   auto* menu = MakePanel<game::MainPanel>("MainPanel");
