@@ -64,6 +64,14 @@ void LevelPanel::ScaleEndingImage(float to, std::function<void()> then) {
   }
   eng::TweenModule& tweens = eng::Tweens(GetEngine());
   tweens.KillTweensOf(image->GetEntity());
+  // The cover also fades: in while it grows, and out quickly once the level is there, so it has
+  // left the track before the first tap.
+  if (eng::Image* picture = image->GetEntity().Get<eng::Image>()) {
+    tweens.KillTweensOf(*picture);
+    const bool growing = to > 0;
+    tweens.Value([picture] { return picture->color.a; }, [picture](float a) { picture->color.a = a; },
+                 growing ? 1.0f : 0.0f, growing ? TRANSITION_FADE_IN_SECONDS : TRANSITION_FADE_OUT_SECONDS, picture);
+  }
   eng::Tween tween = tweens.Scale(image->GetEntity(), to, 1.0f);
   if (then) tween.OnComplete(std::move(then));
 }

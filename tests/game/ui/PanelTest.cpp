@@ -175,6 +175,24 @@ TEST_F(LevelPanelTest, ANewScaleTweenOnTheTransitionImageEndsTheRunningOne) {
   EXPECT_EQ(NextAskedFor(), true);
 }
 
+// The cover clears off the track soon after a load, long before it has shrunk, and is opaque again
+// when it has grown over the view for the next load.
+TEST_F(LevelPanelTest, TheTransitionImageFadesOutSoonAfterALoadAndInAsItGrows) {
+  auto* picture = image->GetEntity().AddComponent<eng::Image>();
+  image->GetTransform().SetLocalScale({6, 6, 6});
+  m.scenes->OnSceneLoaded.Raise();
+  Seconds(0.4);
+  EXPECT_LT(picture->color.a, 0.01f);
+  EXPECT_GT(image->GetTransform().LocalScale().x, 1) << "still shrinking";
+  Seconds(0.7);
+  panel->LoadNextLevel();
+  Seconds(0.55);
+  EXPECT_GT(picture->color.a, 0.99f);
+  EXPECT_EQ(NextAskedFor(), false);
+  Seconds(0.5);
+  EXPECT_EQ(NextAskedFor(), true);
+}
+
 TEST_F(LevelPanelTest, StoredCountsStopAtTheIntMaximum) {
   engine->Prefs().SetInt(game::PlayerPrefKeys::FakeLevel, INT_MAX - 1);
   for (int i = 0; i < 2; ++i) m.game->OnStageSuccess.Raise();
