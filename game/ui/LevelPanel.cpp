@@ -66,11 +66,18 @@ void LevelPanel::ScaleEndingImage(float to, std::function<void()> then) {
   tweens.KillTweensOf(image->GetEntity());
   // The cover also fades: in while it grows, and out quickly once the level is there, so it has
   // left the track before the first tap.
-  if (eng::Image* picture = image->GetEntity().Get<eng::Image>()) {
+  // A canvas group on the image fades everything on it (its loading text too); without one, the
+  // Image's own colour fades.
+  const bool growing = to > 0;
+  const float alpha = growing ? 1.0f : 0.0f;
+  const float seconds = growing ? TRANSITION_FADE_IN_SECONDS : TRANSITION_FADE_OUT_SECONDS;
+  if (eng::CanvasGroup* group = image->GetEntity().Get<eng::CanvasGroup>()) {
+    tweens.KillTweensOf(*group);
+    tweens.Value([group] { return group->alpha; }, [group](float a) { group->alpha = a; }, alpha, seconds, group);
+  } else if (eng::Image* picture = image->GetEntity().Get<eng::Image>()) {
     tweens.KillTweensOf(*picture);
-    const bool growing = to > 0;
-    tweens.Value([picture] { return picture->color.a; }, [picture](float a) { picture->color.a = a; },
-                 growing ? 1.0f : 0.0f, growing ? TRANSITION_FADE_IN_SECONDS : TRANSITION_FADE_OUT_SECONDS, picture);
+    tweens.Value([picture] { return picture->color.a; }, [picture](float a) { picture->color.a = a; }, alpha, seconds,
+                 picture);
   }
   eng::Tween tween = tweens.Scale(image->GetEntity(), to, 1.0f);
   if (then) tween.OnComplete(std::move(then));

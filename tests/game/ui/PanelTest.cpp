@@ -177,20 +177,31 @@ TEST_F(LevelPanelTest, ANewScaleTweenOnTheTransitionImageEndsTheRunningOne) {
 
 // The cover clears off the track soon after a load, long before it has shrunk, and is opaque again
 // when it has grown over the view for the next load.
+// With a canvas group on the image the group fades (and everything on the image with it), otherwise
+// the image's own colour.
 TEST_F(LevelPanelTest, TheTransitionImageFadesOutSoonAfterALoadAndInAsItGrows) {
   auto* picture = image->GetEntity().AddComponent<eng::Image>();
-  image->GetTransform().SetLocalScale({6, 6, 6});
-  m.scenes->OnSceneLoaded.Raise();
-  Seconds(0.4);
-  EXPECT_LT(picture->color.a, 0.01f);
-  EXPECT_GT(image->GetTransform().LocalScale().x, 1) << "still shrinking";
-  Seconds(0.7);
-  panel->LoadNextLevel();
-  Seconds(0.55);
-  EXPECT_GT(picture->color.a, 0.99f);
-  EXPECT_EQ(NextAskedFor(), false);
-  Seconds(0.5);
-  EXPECT_EQ(NextAskedFor(), true);
+  for (bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "canvas group" : "image colour");
+    eng::CanvasGroup* group = grouped ? image->GetEntity().AddComponent<eng::CanvasGroup>() : nullptr;
+    auto alpha = [&] { return group ? group->alpha : picture->color.a; };
+    image->GetTransform().SetLocalScale({6, 6, 6});
+    m.scenes->OnSceneLoaded.Raise();
+    Seconds(0.4);
+    EXPECT_LT(alpha(), 0.01f);
+    if (group) {
+      EXPECT_GT(picture->color.a, 0.99f) << "the colour is left to the group";
+    }
+    EXPECT_GT(image->GetTransform().LocalScale().x, 1) << "still shrinking";
+    Seconds(0.7);
+    engine->Prefs().SetInt(game::PlayerPrefKeys::LastLevel, 0);
+    panel->LoadNextLevel();
+    Seconds(0.55);
+    EXPECT_GT(alpha(), 0.99f);
+    EXPECT_EQ(NextAskedFor(), false);
+    Seconds(0.5);
+    EXPECT_EQ(NextAskedFor(), true);
+  }
 }
 
 TEST_F(LevelPanelTest, StoredCountsStopAtTheIntMaximum) {
