@@ -251,13 +251,13 @@ with tempfile.TemporaryDirectory() as tmp:
         texts = [component_fields(s, "UI", f"/UICanvas/MainPanel/LevelBar/Unit{i}/Number", "Label").get("text") for i in range(1, 6)]
     check(texts == ["5", "6", "7", "8", "9"], f"FakeLevel=7: the bar reads 5..9 ({texts})")
 
-# Start, a won stage and the next control: the block cover, the win screen 0.5 s later, the
+# Start, a won stage and the next control: the block cover, the win screen 1.2 s later, the
 # finish 1 s after the press, the next level and FakeLevel 2; then a lost stage and retry.
 with tempfile.TemporaryDirectory() as save:
     snap = Path(save) / "W.json"
     proc, lines = run("--agree", "--seconds", "15", "--trace", "--tap", "8=UI/UICanvas/MainPanel/Start",
-                      "--call", "9=Boot/Managers/GameManager:CompleteStage=true", "--snapshot", f"9.55={snap}",
-                      "--tap", "10.5=UI/UICanvas/LevelPanel/WinPanel/Card/Button", save_dir=save)
+                      "--call", "9=Boot/Managers/GameManager:CompleteStage=true", "--snapshot", f"10.25={snap}",
+                      "--tap", "11.2=UI/UICanvas/LevelPanel/WinPanel/Card/Button", save_dir=save)
     started = [l for l in lines if l.get("event") == "LevelManager.OnLevelStart"]
     clicked = first(lines, log="info", text="点击开始")
     check(len(started) == 1 and clicked is not None, f"the start control logs 点击开始 and starts the level once ({len(started)})")
@@ -270,7 +270,7 @@ with tempfile.TemporaryDirectory() as save:
         s = json.loads(snap.read_text())
         block = component_fields(s, "UI", "/UICanvas/BlockInputPanel", "CanvasGroup").get("alpha")
         win = [e for sc in s["scenes"] for e in sc["entities"] if e["path"] == "/UICanvas/LevelPanel/WinPanel"]
-        check(block == 1 and win and win[0]["activeInHierarchy"], f"block cover shown and win screen open at 9.55 s ({block})")
+        check(block == 1 and win and win[0]["activeInHierarchy"], f"block cover shown and win screen open at 10.25 s ({block})")
     prefs = json.loads((Path(save) / "prefs.json").read_text()) if (Path(save) / "prefs.json").is_file() else {}
     check(prefs.get("FakeLevel") == 2, f"FakeLevel is 2 in the preference file ({prefs})")
 

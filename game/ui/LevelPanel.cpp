@@ -64,6 +64,21 @@ void LevelPanel::ScaleEndingImage(float to, std::function<void()> then) {
   }
   eng::TweenModule& tweens = eng::Tweens(GetEngine());
   tweens.KillTweensOf(image->GetEntity());
+  // The cover also fades: in while it grows, and out quickly once the level is there, so it has
+  // left the track before the first tap.
+  // A canvas group on the image fades everything on it (its loading text too); without one, the
+  // Image's own colour fades.
+  const bool growing = to > 0;
+  const float alpha = growing ? 1.0f : 0.0f;
+  const float seconds = growing ? TRANSITION_FADE_IN_SECONDS : TRANSITION_FADE_OUT_SECONDS;
+  if (eng::CanvasGroup* group = image->GetEntity().Get<eng::CanvasGroup>()) {
+    tweens.KillTweensOf(*group);
+    tweens.Value([group] { return group->alpha; }, [group](float a) { group->alpha = a; }, alpha, seconds, group);
+  } else if (eng::Image* picture = image->GetEntity().Get<eng::Image>()) {
+    tweens.KillTweensOf(*picture);
+    tweens.Value([picture] { return picture->color.a; }, [picture](float a) { picture->color.a = a; }, alpha, seconds,
+                 picture);
+  }
   eng::Tween tween = tweens.Scale(image->GetEntity(), to, 1.0f);
   if (then) tween.OnComplete(std::move(then));
 }
@@ -81,10 +96,10 @@ void LevelPanel::SetPanelAttributes() {
 
 void LevelPanel::ShowInGamePanel() { SetActive(inGamePanel, true); }
 
-void LevelPanel::ShowEndPanel(eng::Ref<eng::Entity> item) {
+void LevelPanel::ShowEndPanel(eng::Ref<eng::Entity> item, float delay) {
   SetActive(inGamePanel, false);
   SetLabels(endGameCoinTexts, std::to_string(collectedCoin));
-  RunLater(END_GAME_PANEL_OPENING_DELAY, [this, item] {
+  RunLater(delay, [this, item] {
     eng::Entity* screen = item.Get();
     if (!screen) return;
     screen->SetActiveSelf(true);
@@ -97,13 +112,13 @@ void LevelPanel::SetFakeLevel() { IncrementStored(GetEngine(), PlayerPrefKeys::F
 
 void LevelPanel::OnStageSuccess() {
   SoundMagr::PlayOnInstance(kWinSound);
-  ShowEndPanel(winPanel);
+  ShowEndPanel(winPanel, WIN_PANEL_OPENING_DELAY);
   SetFakeLevel();
 }
 
 void LevelPanel::OnStageFail() {
   SoundMagr::PlayOnInstance(kLoseSound);
-  ShowEndPanel(losePanel);
+  ShowEndPanel(losePanel, END_GAME_PANEL_OPENING_DELAY);
 }
 
 void LevelPanel::CountGem(eng::Vec3, std::function<void()>) {

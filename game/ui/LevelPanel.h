@@ -30,16 +30,22 @@ class LevelPanel : public UIPanelBase {
 
  private:
   static constexpr float END_GAME_PANEL_OPENING_DELAY = 0.5f;
+  // The win screen waits longer, so the boss is seen falling before the card covers it.
+  static constexpr float WIN_PANEL_OPENING_DELAY = 1.2f;
+  // The transition image's fade while it grows over the view, and while it shrinks after a load.
+  static constexpr float TRANSITION_FADE_IN_SECONDS = 0.5f;
+  static constexpr float TRANSITION_FADE_OUT_SECONDS = 0.35f;
 
   void SetPanelAttributes();
   void ShowInGamePanel();
-  void ShowEndPanel(eng::Ref<eng::Entity> item);
+  void ShowEndPanel(eng::Ref<eng::Entity> item, float delay);
   void SetFakeLevel();
   void OnStageSuccess();
   void OnStageFail();
   void CountGem(eng::Vec3 gemPosition, std::function<void()> onCompleted);
   // Scales the transition image to `to` over 1 s (ending the scale tween that runs on it), then
-  // runs `then`; without an image, `then` still runs 1 s later.
+  // runs `then`; its Image fades to opaque (growing) or to clear (shrinking) meanwhile. Without an
+  // image, `then` still runs 1 s later.
   void ScaleEndingImage(float to, std::function<void()> then);
 
   std::vector<eng::Ref<eng::Label>> levelTexts;

@@ -325,7 +325,7 @@ void Animator::OnDisabled() {
 
 void AnimatorModule::RegisterTypes(TypeRegistry& types) {
   types.AddEnumType<AnimatorParameterType>("AnimatorParameterType", {{"Bool", 0}, {"Float", 1}, {"Trigger", 2}});
-  types.AddEnumType<AnimatorPose>("AnimatorPose", {{"Idle", 0}, {"Run", 1}, {"Fly", 2}, {"Dance", 3}, {"Attack", 4}});
+  types.AddEnumType<AnimatorPose>("AnimatorPose", {{"Idle", 0}, {"Run", 1}, {"Fly", 2}, {"Dance", 3}, {"Attack", 4}, {"Die", 5}, {"Hover", 6}});
   types.AddEnumType<AnimatorConditionMode>("AnimatorConditionMode",
                                            {{"Equals", 0}, {"Greater", 1}, {"Less", 2}, {"Trigger", 3}});
   types.AddRecordType<AnimatorParameter>("AnimatorParameter")

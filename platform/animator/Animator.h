@@ -22,7 +22,7 @@ class TypeRegistry;
 enum class AnimatorParameterType { Bool, Float, Trigger };
 
 // How the drawing shows a state: idle stands still, run bobs, fly tilts, dance spins, attack leans.
-enum class AnimatorPose { Idle, Run, Fly, Dance, Attack };
+enum class AnimatorPose { Idle, Run, Fly, Dance, Attack, Die, Hover };
 
 struct AnimatorParameter {
   std::string name;

@@ -57,6 +57,7 @@ void DrawEntity(const Entity& e, Vec2 screenSize, std::vector<CanvasItem>& out) 
     text.text = label->text;
     text.fontPixels = label->fontSize * placement.pixelsPerUnit * std::abs(placement.scale.y);
     text.align = label->alignment == "left" ? -1 : label->alignment == "right" ? 1 : 0;
+    text.verticalAlign = label->verticalAlignment == "top" ? -1 : label->verticalAlignment == "bottom" ? 1 : 0;
     if (text.color.a > 0 && text.fontPixels >= 1) out.push_back(std::move(text));
   }
 }

@@ -19,7 +19,7 @@ namespace eng {
 class Engine;
 class Camera;
 
-inline constexpr int kPrimitiveCount = 5;
+inline constexpr int kPrimitiveCount = 6;
 
 // One placed copy of a primitive: its model matrix (world placement and scale) and colour.
 struct MeshInstance {
@@ -75,7 +75,8 @@ struct CanvasItem {
   Vec2 uvMin{0, 0}, uvMax{1, 1};
   std::string text;    // Text: UTF-8, wrapped to the box's width
   float fontPixels = 0;  // Text: font size in pixels
-  int align = 0;         // Text: -1 left, 0 centre, 1 right (vertically always centred)
+  int align = 0;         // Text: -1 left, 0 centre, 1 right
+  int verticalAlign = 0; // Text: -1 from the box's top, 0 centred, 1 down to its bottom
   float outlinePixels = 0;  // Text: an outline this thick around each glyph (0: none)
   Color outlineColor{0, 0, 0, 1};
   bool bold = false;        // Text: the bold face

@@ -204,7 +204,9 @@ bool GlyphAtlas::Layout(const CanvasItem& item, std::vector<Quad>& out) {
   }
 
   const float total = lineSkip * static_cast<float>(lines.size()) * scale;
-  const float top = item.min.y + (item.size.y - total) / 2;
+  const float top = item.verticalAlign < 0   ? item.min.y
+                    : item.verticalAlign > 0 ? item.min.y + item.size.y - total
+                                             : item.min.y + (item.size.y - total) / 2;
   const float inv = 1.0f / kSize;
   for (int pass = outline > 0 ? 0 : 1; pass < 2; ++pass) {
     const bool outlinePass = pass == 0;

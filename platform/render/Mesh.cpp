@@ -1,5 +1,6 @@
 // Building the primitive meshes: a box from its six faces, the round shapes as surfaces of
-// revolution of a profile about the y axis, and the flat quad.
+// revolution of a profile about the y axis (the gem with few segments, so its facets show), and
+// the flat quad.
 #include "platform/render/Mesh.h"
 
 #include <array>
@@ -40,15 +41,15 @@ std::vector<MeshTriangle> BuildBox() {
   return out;
 }
 
-// Revolves the profile (radius, height) points, bottom to top, about the y axis.
-std::vector<MeshTriangle> Revolve(const std::vector<Vec2>& profile) {
+// Revolves the profile (radius, height) points, bottom to top, about the y axis in `segments` steps.
+std::vector<MeshTriangle> Revolve(const std::vector<Vec2>& profile, int segments = kSegments) {
   std::vector<MeshTriangle> out;
   auto at = [&](size_t i, int segment) {
-    const float angle = 2 * std::numbers::pi_v<float> * static_cast<float>(segment) / kSegments;
+    const float angle = 2 * std::numbers::pi_v<float> * static_cast<float>(segment) / static_cast<float>(segments);
     return Vec3{profile[i].x * std::cos(angle), profile[i].y, profile[i].x * std::sin(angle)};
   };
   for (size_t i = 0; i + 1 < profile.size(); ++i) {
-    for (int s = 0; s < kSegments; ++s) {
+    for (int s = 0; s < segments; ++s) {
       const Vec3 a = at(i, s), b = at(i, s + 1), c = at(i + 1, s + 1), d = at(i + 1, s);
       // A profile point on the axis makes one triangle of each quad collapse: leave it out.
       if (profile[i].x > 1e-6f) out.push_back({a, b, c});
@@ -89,6 +90,12 @@ std::vector<MeshTriangle> BuildCapsule() {
 
 std::vector<MeshTriangle> BuildCylinder() { return Revolve({{0, -1}, {0.5f, -1}, {0.5f, 1}, {0, 1}}); }
 
+// A cut stone: a deep pointed base up to the girdle, a short crown narrowing to a flat table; few
+// segments so each facet catches the light on its own.
+std::vector<MeshTriangle> BuildGem() {
+  return Revolve({{0, -0.5f}, {0.5f, 0.12f}, {0.42f, 0.32f}, {0.26f, 0.5f}, {0, 0.5f}}, 8);
+}
+
 std::vector<MeshTriangle> BuildQuad() {
   std::vector<MeshTriangle> out;
   const Vec3 u = Vec3::Forward() * 0.5f, v = Vec3::Right() * 0.5f;  // Cross(u, v) is up
@@ -99,8 +106,8 @@ std::vector<MeshTriangle> BuildQuad() {
 }  // namespace
 
 const std::vector<MeshTriangle>& PrimitiveMesh(Primitive primitive) {
-  static const std::array<std::vector<MeshTriangle>, 5> meshes = {BuildBox(), BuildSphere(), BuildCapsule(),
-                                                                  BuildCylinder(), BuildQuad()};
+  static const std::array<std::vector<MeshTriangle>, 6> meshes = {BuildBox(),      BuildSphere(), BuildCapsule(),
+                                                                  BuildCylinder(), BuildQuad(),   BuildGem()};
   const auto index = static_cast<size_t>(primitive);
   return meshes[index < meshes.size() ? index : 0];
 }

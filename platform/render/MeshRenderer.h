@@ -15,8 +15,9 @@ namespace eng {
 class Animator;
 
 // Unit shapes centred on the entity: Box 1x1x1; Sphere of diameter 1; Capsule and Cylinder of
-// diameter 1 and height 2 along y; Quad a 1x1 square in the x-z plane facing up (+y).
-enum class Primitive { Box, Sphere, Capsule, Cylinder, Quad };
+// diameter 1 and height 2 along y; Quad a 1x1 square in the x-z plane facing up (+y); Gem a cut
+// stone of eight facets around, diameter 1 at its girdle and height 1 (point down, flat top).
+enum class Primitive { Box, Sphere, Capsule, Cylinder, Quad, Gem };
 
 class MeshRenderer : public Component {
  public:

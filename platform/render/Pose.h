@@ -1,7 +1,10 @@
 // How the drawing shows an animator's state: a mesh renderer takes the pose of the nearest
 // animator on its entity or above it (AnimatorState::pose) and is drawn displaced by it, without
 // its transform changing: Run bobs up and down once per clip pass, Fly tilts forward, Dance spins
-// about the world up once per pass, Attack leans forward and back, Idle stands still.
+// about the world up once per pass, Attack leans forward and back, Die falls onto its back about the
+// animator's own origin over the first part of the clip and then sinks into the ground, Hover spins
+// about the world up and bobs once per pass (each animator's pass offset by where it stands, so rows
+// of them do not move in step), Idle stands still.
 #pragma once
 
 #include "platform/math/Vec.h"

@@ -16,7 +16,8 @@ void RenderModule::RegisterTypes(TypeRegistry& types) {
                                              {"Sphere", static_cast<int>(Primitive::Sphere)},
                                              {"Capsule", static_cast<int>(Primitive::Capsule)},
                                              {"Cylinder", static_cast<int>(Primitive::Cylinder)},
-                                             {"Quad", static_cast<int>(Primitive::Quad)}});
+                                             {"Quad", static_cast<int>(Primitive::Quad)},
+                                             {"Gem", static_cast<int>(Primitive::Gem)}});
   types.AddComponentType<Camera>("Camera")
       .Field("orthographic", &Camera::orthographic)
       .Field("fieldOfView", &Camera::fieldOfView)

@@ -470,6 +470,7 @@ void CanvasModule::RegisterTypes(TypeRegistry& types) {
       .Field("fontSize", &Label::fontSize)
       .Field("color", &Label::color)
       .Field("alignment", &Label::alignment)
+      .Field("verticalAlignment", &Label::verticalAlignment)
       .Field("raycastTarget", &Label::raycastTarget);
   types.AddComponentType<Image>("Image")
       .Field("color", &Image::color)

@@ -111,6 +111,7 @@ class Label : public Component {
   float fontSize = 36;
   Color color{0, 0, 0, 1};
   std::string alignment = "center";  // left, center, right
+  std::string verticalAlignment = "middle";  // top, middle, bottom: where the block of lines sits
   bool raycastTarget = false;
 };
 

@@ -151,7 +151,7 @@ TEST_F(InterfaceSceneTest, AWonStageOpensTheWinScreenAndItsControlLoadsTheNextLe
   EXPECT_EQ(Alpha(kBlock), 1);
   EXPECT_FALSE(Active(std::string(kLevel) + "/InGamePanel"));
   EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::FakeLevel, 1), 2);
-  Seconds(0.45);
+  Seconds(1.15);  // the win card waits for the kill to be seen
   EXPECT_FALSE(Active(std::string(kLevel) + "/WinPanel"));
   Seconds(0.1);
   EXPECT_TRUE(Active(std::string(kLevel) + "/WinPanel"));

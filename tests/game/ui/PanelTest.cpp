@@ -175,6 +175,35 @@ TEST_F(LevelPanelTest, ANewScaleTweenOnTheTransitionImageEndsTheRunningOne) {
   EXPECT_EQ(NextAskedFor(), true);
 }
 
+// The cover clears off the track soon after a load, long before it has shrunk, and is opaque again
+// when it has grown over the view for the next load.
+// With a canvas group on the image the group fades (and everything on the image with it), otherwise
+// the image's own colour.
+TEST_F(LevelPanelTest, TheTransitionImageFadesOutSoonAfterALoadAndInAsItGrows) {
+  auto* picture = image->GetEntity().AddComponent<eng::Image>();
+  for (bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "canvas group" : "image colour");
+    eng::CanvasGroup* group = grouped ? image->GetEntity().AddComponent<eng::CanvasGroup>() : nullptr;
+    auto alpha = [&] { return group ? group->alpha : picture->color.a; };
+    image->GetTransform().SetLocalScale({6, 6, 6});
+    m.scenes->OnSceneLoaded.Raise();
+    Seconds(0.4);
+    EXPECT_LT(alpha(), 0.01f);
+    if (group) {
+      EXPECT_GT(picture->color.a, 0.99f) << "the colour is left to the group";
+    }
+    EXPECT_GT(image->GetTransform().LocalScale().x, 1) << "still shrinking";
+    Seconds(0.7);
+    engine->Prefs().SetInt(game::PlayerPrefKeys::LastLevel, 0);
+    panel->LoadNextLevel();
+    Seconds(0.55);
+    EXPECT_GT(alpha(), 0.99f);
+    EXPECT_EQ(NextAskedFor(), false);
+    Seconds(0.5);
+    EXPECT_EQ(NextAskedFor(), true);
+  }
+}
+
 TEST_F(LevelPanelTest, StoredCountsStopAtTheIntMaximum) {
   engine->Prefs().SetInt(game::PlayerPrefKeys::FakeLevel, INT_MAX - 1);
   for (int i = 0; i < 2; ++i) m.game->OnStageSuccess.Raise();
@@ -198,6 +227,26 @@ TEST_F(LevelPanelTest, TheEndScreenCountsGemsAnnouncedSinceTheLastLoad) {
   EXPECT_EQ(label->text, "3");
   panel->GetEntity().SetActiveSelf(false);
   EXPECT_EQ(game::EventManager::OnGemCollected.ListenerCount(), 0u);
+}
+
+// The lose card opens half a second after the decision; the win card waits longer so the kill is seen.
+TEST_F(LevelPanelTest, TheWinCardOpensLaterThanTheLoseCard) {
+  eng::Entity* lose = Child(&panel->GetEntity(), "Lose");
+  panel->losePanel = lose;
+  struct Case {
+    bool success;
+    eng::Entity* card;
+    double shut, open;  // still closed at `shut` seconds, opened by `open`
+  };
+  for (const Case& c : {Case{false, lose, 0.45, 0.55}, Case{true, win, 1.15, 1.25}}) {
+    SCOPED_TRACE(c.success ? "win" : "lose");
+    m.scenes->OnSceneLoaded.Raise();  // both cards closed
+    (c.success ? m.game->OnStageSuccess : m.game->OnStageFail).Raise();
+    Seconds(c.shut);
+    EXPECT_FALSE(c.card->ActiveSelf());
+    Seconds(c.open - c.shut);
+    EXPECT_TRUE(c.card->ActiveSelf());
+  }
 }
 
 TEST_F(PanelTest, AShortLevelBarFillsTheMarksItHas) {

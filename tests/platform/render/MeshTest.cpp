@@ -28,7 +28,8 @@ TEST(MeshTest, SolidPrimitivesAreClosedOutwardFacingAndOfTheirSize) {
   const Shape shapes[] = {{"box", eng::Primitive::Box, {0.5f, 0.5f, 0.5f}},
                           {"sphere", eng::Primitive::Sphere, {0.5f, 0.5f, 0.5f}},
                           {"capsule", eng::Primitive::Capsule, {0.5f, 1, 0.5f}},
-                          {"cylinder", eng::Primitive::Cylinder, {0.5f, 1, 0.5f}}};
+                          {"cylinder", eng::Primitive::Cylinder, {0.5f, 1, 0.5f}},
+                          {"gem", eng::Primitive::Gem, {0.5f, 0.5f, 0.5f}}};
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
     const auto& mesh = eng::PrimitiveMesh(shape.primitive);

@@ -24,8 +24,10 @@ class PoseTest : public testing_support::EngineTest {
   // One state per pose, entered with Play; clips last one second.
   std::shared_ptr<eng::AnimatorController> Poses() {
     auto c = std::make_shared<eng::AnimatorController>();
-    const char* names[] = {"Idle", "Run", "Fly", "Dance", "Attack"};
-    for (int i = 0; i < 5; ++i) c->states.push_back({names[i], 1, true, static_cast<AnimatorPose>(i), "", {}});
+    const std::pair<const char*, AnimatorPose> poses[] = {{"Idle", AnimatorPose::Idle},   {"Run", AnimatorPose::Run},
+                                                          {"Fly", AnimatorPose::Fly},     {"Dance", AnimatorPose::Dance},
+                                                          {"Attack", AnimatorPose::Attack}, {"Hover", AnimatorPose::Hover}};
+    for (const auto& [name, pose] : poses) c->states.push_back({name, 1, true, pose, "", {}});
     return c;
   }
   float Angle(const eng::Quat& a, const eng::Quat& b) {
@@ -53,7 +55,8 @@ TEST_F(PoseTest, AMeshIsDrawnInThePoseOfTheNearestLiveAnimatorAboveIt) {
     bool moved;
     float minAngle;
   };
-  const Case cases[] = {{"Idle", false, 0}, {"Run", true, 0}, {"Fly", false, 45}, {"Dance", false, 45}, {"Attack", false, 10}};
+  const Case cases[] = {{"Idle", false, 0}, {"Run", true, 0}, {"Fly", false, 45}, {"Dance", false, 45}, {"Attack", false, 10},
+                        {"Hover", true, 45}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     ASSERT_TRUE(animator->Play(c.state));
@@ -76,6 +79,40 @@ TEST_F(PoseTest, AMeshIsDrawnInThePoseOfTheNearestLiveAnimatorAboveIt) {
   auto* own = body->AddComponent<eng::Animator>();
   own->controller = Poses();
   EXPECT_EQ(mesh->PoseAnimator(), own);
+}
+
+// A death falls as one body about the animator's feet and then sinks, and holds after its clip.
+TEST_F(PoseTest, ADeathFallsTheWholeBodyBackwardsAboutItsFeetThenSinksAndStaysDown) {
+  eng::Entity* boss = engine->CreateEntity("Boss");
+  boss->GetTransform().SetPosition({1, 0, 10});
+  boss->GetTransform().SetRotation(eng::Quat::AngleAxis(180, Vec3::Up()));  // facing the crowd (-z)
+  eng::Entity* head = engine->CreateEntity("Head", boss);
+  head->GetTransform().SetLocalPosition({0, 3, 0});
+  auto* mesh = head->AddComponent<eng::MeshRenderer>();
+  auto* animator = boss->AddComponent<eng::Animator>();
+  auto c = std::make_shared<eng::AnimatorController>();
+  c->states.push_back({"Idle", 1, true, AnimatorPose::Idle, "", {}});
+  c->states.push_back({"Dead", 1, false, AnimatorPose::Die, "", {}});
+  animator->controller = c;
+  ASSERT_TRUE(animator->Play("Dead"));
+  Frames(1);
+  const eng::Placement start = eng::PosedPlacement(*mesh);
+  EXPECT_NEAR(start.position.y, 3, 0.1);  // barely begun
+
+  Frames(testing_support::FramesIn(0.4));  // fallen, not yet sunk
+  const eng::Placement fallen = eng::PosedPlacement(*mesh);
+  EXPECT_LT(fallen.position.y, 0.6f) << "the head is down near the ground";
+  EXPECT_GT(fallen.position.z, 12.5f) << "backwards is away from the way the boss faces";
+  EXPECT_NEAR(fallen.position.x, 1, 1e-3);
+  EXPECT_NEAR(eng::Distance(fallen.position, Vec3{1, fallen.position.y, 10}), 3, 0.3) << "turned about the feet";
+  EXPECT_GT(Angle(fallen.rotation, head->GetTransform().Rotation()), 60);
+
+  Frames(testing_support::FramesIn(1.5));  // past the clip's end: sunk and held there
+  const eng::Placement down = eng::PosedPlacement(*mesh);
+  EXPECT_LT(down.position.y, fallen.position.y - 2);
+  Frames(10);
+  EXPECT_NEAR(eng::PosedPlacement(*mesh).position.y, down.position.y, 1e-5);
+  EXPECT_EQ(animator->Pose(), AnimatorPose::Die);
 }
 
 TEST_F(PoseTest, APlayingEffectDrawsItsParticlesAndAStoppedOneDrawsNothing) {

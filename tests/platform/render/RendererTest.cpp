@@ -233,6 +233,35 @@ TEST_F(RendererTest, TextIsDrawnInsideItsBoxAndAnOutlineSurroundsIt) {
   EXPECT_TRUE(log.Errors().empty()) << ::testing::PrintToString(log.Errors());
 }
 
+TEST_F(RendererTest, TextSitsAtTheTopMiddleOrBottomOfATallBox) {
+  struct Case {
+    int verticalAlign;
+    int firstRowMin, lastRowMax;  // the lit rows lie within these
+  };
+  // One 20-pixel line in a box from row 20 to row 140.
+  for (const Case& c : {Case{-1, 20, 50}, Case{0, 66, 94}, Case{1, 110, 140}}) {
+    SCOPED_TRACE(c.verticalAlign);
+    eng::DrawList list;
+    list.clear = {0, 0, 0, 1};
+    CanvasItem text = Item(CanvasItem::Kind::Text, {0, 20}, {kW, 120}, {1, 1, 1, 1});
+    text.text = "用户协议";
+    text.fontPixels = 20;
+    text.verticalAlign = c.verticalAlign;
+    list.canvas.push_back(text);
+    Render(list);
+    int first = kH, last = -1;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (G(Pixel(x, y)) > 100) {
+          first = std::min(first, y);
+          last = std::max(last, y);
+        }
+    EXPECT_GE(first, c.firstRowMin);
+    EXPECT_LE(last, c.lastRowMax);
+    EXPECT_GT(last, first);
+  }
+}
+
 TEST_F(RendererTest, TextThatIsNotUtf8IsLeftOutAndLongTextWraps) {
   eng::DrawList list;
   list.clear = {0, 0, 0, 1};
