@@ -38,11 +38,23 @@ ItemDatabase Numbered(int count, int priceOffset) {
 }
 
 // The size of the first temporary file beside `file`, or -1 when there is none.
-long TemporaryFileSize(const fs::path& file) {
+// The temporary files beside `file` (the unfinished saves of killed rounds stay behind).
+std::set<std::string> Temporaries(const fs::path& file) {
+  std::set<std::string> names;
+  std::error_code ec;
+  const std::string prefix = file.filename().string() + ".tmp.";
+  for (const auto& entry : fs::directory_iterator(file.parent_path(), ec))
+    if (entry.path().filename().string().starts_with(prefix)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The size of the save under way: a temporary file not among `earlier`, or -1.
+long TemporaryFileSize(const fs::path& file, const std::set<std::string>& earlier) {
   std::error_code ec;
   const std::string prefix = file.filename().string() + ".tmp.";
   for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
-    if (!entry.path().filename().string().starts_with(prefix)) continue;
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix) || earlier.count(name)) continue;
     const auto size = fs::file_size(entry.path(), ec);
     if (!ec) return static_cast<long>(size);
   }
@@ -109,11 +121,12 @@ TEST_F(ItemFileCrashTest, AProcessKilledAtRandomMomentsWhileSavingLeavesTheOldFi
     // file holds a random number of bytes.
     if (round % 2 == 0) {
       const long target = static_cast<long>(random() % bytesA.size());
+      const std::set<std::string> earlier = Temporaries(SavedFile());  // left by killed rounds
       ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
       int savesSeen = 0;
       bool reached = false;
       while (!reached && savesSeen < 50) {
-        reached = TemporaryFileSize(SavedFile()) >= target;
+        reached = TemporaryFileSize(SavedFile(), earlier) >= target;
         char byte;
         savesSeen += ::read(pipeEnds[0], &byte, 1) == 1;
       }
@@ -166,7 +179,7 @@ TEST_F(ItemFileCrashTest, ASaveThatRunsOutOfRoomFailsWithAnErrorAndLeavesTheFile
     if (shop->itemDB != large) ::_exit(12);
     if (ReadBytes(SavedFile()) != game::WriteItemFile(small)) ::_exit(13);
     if (log.Errors().size() != 1 || log.Errors()[0].find(": could not save: cannot write ") == std::string::npos) ::_exit(14);
-    if (TemporaryFileSize(SavedFile()) != -1) ::_exit(15);
+    if (TemporaryFileSize(SavedFile(), {}) != -1) ::_exit(15);
     ::_exit(0);
   }
   int status = 0;
