@@ -10,9 +10,9 @@ import importlib.util
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("make_art", os.path.join(HERE, "make-art.py"))
-art = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(art)
+found = importlib.util.spec_from_file_location("make_art", os.path.join(HERE, "make-art.py"))
+art = importlib.util.module_from_spec(found)
+found.loader.exec_module(art)
 
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
 OUT = os.path.join(HERE, "..", "packaging", "icons")
