@@ -73,7 +73,10 @@ void LevelPanel::ScaleEndingImage(float to, std::function<void()> then) {
   const float seconds = growing ? TRANSITION_FADE_IN_SECONDS : TRANSITION_FADE_OUT_SECONDS;
   if (eng::CanvasGroup* group = image->GetEntity().Get<eng::CanvasGroup>()) {
     tweens.KillTweensOf(*group);
-    tweens.Value([group] { return group->alpha; }, [group](float a) { group->alpha = a; }, alpha, seconds, group);
+    group->blocksRaycasts = true;
+    eng::Tween fade =
+        tweens.Value([group] { return group->alpha; }, [group](float a) { group->alpha = a; }, alpha, seconds, group);
+    if (!growing) fade.OnComplete([group] { group->blocksRaycasts = false; });
   } else if (eng::Image* picture = image->GetEntity().Get<eng::Image>()) {
     tweens.KillTweensOf(*picture);
     tweens.Value([picture] { return picture->color.a; }, [picture](float a) { picture->color.a = a; }, alpha, seconds,
@@ -96,15 +99,21 @@ void LevelPanel::SetPanelAttributes() {
 
 void LevelPanel::ShowInGamePanel() { SetActive(inGamePanel, true); }
 
-void LevelPanel::ShowEndPanel(eng::Ref<eng::Entity> item, float delay) {
+void LevelPanel::ShowEndPanel(eng::Ref<eng::Entity> item, eng::Ref<eng::Entity> card, float delay) {
   SetActive(inGamePanel, false);
   SetLabels(endGameCoinTexts, std::to_string(collectedCoin));
-  RunLater(delay, [this, item] {
+  RunLater(delay, [this, item, card] {
     eng::Entity* screen = item.Get();
     if (!screen) return;
     screen->SetActiveSelf(true);
-    screen->GetTransform().SetLocalScale({0, 0, 0});
-    eng::Tweens(GetEngine()).Scale(*screen, 1.0f, 0.7f);
+    // The dim covers the view at once; only the card grows from nothing.
+    eng::Entity* pop = screen;
+    if (eng::Entity* c = card.Get()) {
+      screen->GetTransform().SetLocalScale({1, 1, 1});
+      pop = c;
+    }
+    pop->GetTransform().SetLocalScale({0, 0, 0});
+    eng::Tweens(GetEngine()).Scale(*pop, 1.0f, 0.7f);
   });
 }
 
@@ -112,13 +121,13 @@ void LevelPanel::SetFakeLevel() { IncrementStored(GetEngine(), PlayerPrefKeys::F
 
 void LevelPanel::OnStageSuccess() {
   SoundMagr::PlayOnInstance(kWinSound);
-  ShowEndPanel(winPanel, WIN_PANEL_OPENING_DELAY);
+  ShowEndPanel(winPanel, winCard, WIN_PANEL_OPENING_DELAY);
   SetFakeLevel();
 }
 
 void LevelPanel::OnStageFail() {
   SoundMagr::PlayOnInstance(kLoseSound);
-  ShowEndPanel(losePanel, END_GAME_PANEL_OPENING_DELAY);
+  ShowEndPanel(losePanel, loseCard, END_GAME_PANEL_OPENING_DELAY);
 }
 
 void LevelPanel::CountGem(eng::Vec3, std::function<void()>) {
@@ -146,6 +155,8 @@ void LevelPanel::Register(eng::TypeRegistry& types) {
       .Field("losePanel", &LevelPanel::losePanel)
       .Field("inGamePanel", &LevelPanel::inGamePanel)
       .Field("gameEndingImage", &LevelPanel::gameEndingImage)
+      .Field("winCard", &LevelPanel::winCard)
+      .Field("loseCard", &LevelPanel::loseCard)
       .Field("levelTexts", &LevelPanel::levelTexts)
       .Field("inGameCoinTexts", &LevelPanel::inGameCoinTexts)
       .Field("endGameCoinTexts", &LevelPanel::endGameCoinTexts)

@@ -15,6 +15,10 @@ class LevelPanel : public UIPanelBase {
   eng::Ref<eng::Entity> losePanel;
   eng::Ref<eng::Entity> inGamePanel;
   eng::Ref<eng::RectArea> gameEndingImage;
+  // The cards of the win and lose screens (optional): when set, the screen (with its full-screen
+  // dim) shows at once at its full size and only its card pops; otherwise the whole screen pops.
+  eng::Ref<eng::Entity> winCard;
+  eng::Ref<eng::Entity> loseCard;
   std::vector<eng::Ref<eng::Label>> inGameCoinTexts;
   std::vector<eng::Ref<eng::Label>> endGameCoinTexts;
 
@@ -38,14 +42,16 @@ class LevelPanel : public UIPanelBase {
 
   void SetPanelAttributes();
   void ShowInGamePanel();
-  void ShowEndPanel(eng::Ref<eng::Entity> item, float delay);
+  void ShowEndPanel(eng::Ref<eng::Entity> item, eng::Ref<eng::Entity> card, float delay);
   void SetFakeLevel();
   void OnStageSuccess();
   void OnStageFail();
   void CountGem(eng::Vec3 gemPosition, std::function<void()> onCompleted);
   // Scales the transition image to `to` over 1 s (ending the scale tween that runs on it), then
-  // runs `then`; its Image fades to opaque (growing) or to clear (shrinking) meanwhile. Without an
-  // image, `then` still runs 1 s later.
+  // runs `then`; its Image fades to opaque (growing) or to clear (shrinking) meanwhile. A canvas
+  // group on the image also blocks the finger from the moment it starts growing until it has faded
+  // out, so nothing under the cover is pressed while it shows. Without an image, `then` still runs
+  // 1 s later.
   void ScaleEndingImage(float to, std::function<void()> then);
 
   std::vector<eng::Ref<eng::Label>> levelTexts;

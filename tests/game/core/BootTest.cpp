@@ -5,6 +5,7 @@
 #include "game/core/ConstantData.h"
 #include "game/core/InitManager.h"
 #include "game/core/PlayerPrefKeys.h"
+#include "platform/render/DrawList.h"
 #include "platform/services/ComplianceService.h"
 #include "platform/ui/Canvas.h"
 #include "support/GameFixture.h"
@@ -97,6 +98,34 @@ TEST_F(BootTest, AgreeingShowsTheSplashThenBootsIntoTheLastLevel) {
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->args.dump(), R"({"scene":"Level1","loaded":true})");
   EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+}
+
+// From the press on agree until the first level has loaded, every frame shows one and the same
+// splash (its picture over the whole screen, fully opaque, with the game's name): the consent
+// scene's, the boot scene's while the interface loads, then the interface's loading cover.
+TEST_F(BootTest, EveryFrameFromTheAgreementToTheFirstLevelShowsTheOneSplash) {
+  Boot();
+  Tap("/Canvas/AgreeForm/AgreeButton");
+  const eng::Vec2 screen = engine->ScreenSize();
+  eng::DrawList list;
+  int frames = 0;
+  for (; frames < 900 && events.Count("SceneController.OnSceneLoaded") == 0; ++frames) {
+    eng::BuildCanvasDraw(*engine, screen, list);
+    bool covered = false, named = false;
+    for (const eng::CanvasItem& item : list.canvas) {
+      if (item.kind == eng::CanvasItem::Kind::Image && item.sprite == "splash" && item.color.a > 0.99f &&
+          item.min.x <= 0 && item.min.y <= 0 && item.min.x + item.size.x >= screen.x &&
+          item.min.y + item.size.y >= screen.y)
+        covered = true;
+      if (covered && item.kind == eng::CanvasItem::Kind::Text && item.color.a > 0.99f) named |= item.text == "小兵快跑";
+    }
+    ASSERT_TRUE(covered) << "frame " << frames << " after the agreement, scenes " << ::testing::PrintToString(SceneNames());
+    ASSERT_TRUE(named) << "frame " << frames;
+    list.canvas.clear();
+    Frames(1);
+  }
+  EXPECT_GT(frames, 300);  // the splash, the boot scene and the wait for the level were all walked
+  EXPECT_EQ(events.Count("SceneController.OnSceneLoaded"), 1);
 }
 
 TEST_F(BootTest, TheStoredLevelPicksTheFirstLevelScene) {

@@ -38,7 +38,7 @@ class InterfaceSceneTest : public ::testing::Test {
  protected:
   // Boot scene straight away (the consent screen has its own tests), then up to the first
   // completed level-scene load.
-  void Boot(const std::vector<std::pair<std::string, int>>& prefs = {}) {
+  void Boot(const std::vector<std::pair<std::string, int>>& prefs = {}, bool waitForTheFade = true) {
     events.raised.clear();
     engine = MakeEngine(GameDataDir(), save.Dir());
     auto service = std::make_unique<eng::RecordingComplianceService>();
@@ -48,6 +48,7 @@ class InterfaceSceneTest : public ::testing::Test {
     engine->LoadSceneInPlace(1);
     for (int i = 0; i < 600 && events.Count("SceneController.OnSceneLoaded") == 0; ++i) Frames(1);
     ASSERT_EQ(events.Count("SceneController.OnSceneLoaded"), 1);
+    if (waitForTheFade) Seconds(0.4);  // the transition cover fades out before the finger reaches the menu
   }
   void Frames(int n) { StepFrames(*engine, n); }
   void Seconds(double s) { Frames(FramesIn(s)); }
@@ -104,6 +105,25 @@ TEST_F(InterfaceSceneTest, TheFirstLoadHidesTheLoadingCoverAndShowsTheMenuWithOn
   EXPECT_EQ(Text(std::string(kMain) + "/GemTotal/Value"), "0");
   EXPECT_EQ(Bar(), "c1 -2 -3 -4 -5 ");
   EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
+}
+
+// The cover over a level change takes the finger until it has faded out: a press on start at the
+// moment the level has loaded starts nothing, one after the fade starts the level.
+TEST_F(InterfaceSceneTest, TheMenuTakesTheFingerOnlyOnceTheTransitionCoverHasFadedOut) {
+  Boot({}, false);
+  const std::string cover = std::string(kLevel) + "/TransitionImage";
+  EXPECT_GT(Alpha(cover), 0.5f);
+  Tap(std::string(kMain) + "/Start");
+  EXPECT_EQ(events.Count("LevelManager.OnLevelStart"), 0);
+  Seconds(0.4);
+  EXPECT_EQ(Alpha(cover), 0);
+  Tap(std::string(kMain) + "/Start");
+  EXPECT_EQ(events.Count("LevelManager.OnLevelStart"), 1);
+  // The next level change covers the view again from the press on the win screen's control.
+  Game()->CompleteStage(true);
+  Seconds(2);
+  Tap(std::string(kLevel) + "/WinPanel/Card/Button");
+  EXPECT_TRUE(Find(cover)->Get<eng::CanvasGroup>()->blocksRaycasts);
 }
 
 TEST_F(InterfaceSceneTest, TheLevelBarFollowsTheStoredLevelNumber) {

@@ -187,15 +187,27 @@ TEST_F(LevelPanelTest, TheTransitionImageFadesOutSoonAfterALoadAndInAsItGrows) {
     auto alpha = [&] { return group ? group->alpha : picture->color.a; };
     image->GetTransform().SetLocalScale({6, 6, 6});
     m.scenes->OnSceneLoaded.Raise();
-    Seconds(0.4);
+    if (group) {
+      EXPECT_TRUE(group->blocksRaycasts) << "the finger waits for the fade";
+      Seconds(0.3);
+      EXPECT_TRUE(group->blocksRaycasts);
+      EXPECT_GT(alpha(), 0.0f);
+      Seconds(0.1);
+    } else {
+      Seconds(0.4);
+    }
     EXPECT_LT(alpha(), 0.01f);
     if (group) {
       EXPECT_GT(picture->color.a, 0.99f) << "the colour is left to the group";
+      EXPECT_FALSE(group->blocksRaycasts) << "faded out: the finger reaches what is under it";
     }
     EXPECT_GT(image->GetTransform().LocalScale().x, 1) << "still shrinking";
     Seconds(0.7);
     engine->Prefs().SetInt(game::PlayerPrefKeys::LastLevel, 0);
     panel->LoadNextLevel();
+    if (group) {
+      EXPECT_TRUE(group->blocksRaycasts) << "covering from the press on";
+    }
     Seconds(0.55);
     EXPECT_GT(alpha(), 0.99f);
     EXPECT_EQ(NextAskedFor(), false);
@@ -246,6 +258,35 @@ TEST_F(LevelPanelTest, TheWinCardOpensLaterThanTheLoseCard) {
     EXPECT_FALSE(c.card->ActiveSelf());
     Seconds(c.open - c.shut);
     EXPECT_TRUE(c.card->ActiveSelf());
+  }
+}
+
+// With its card named, an end screen (and the dim on it) shows at its full size at once and only
+// the card grows from nothing; without one the whole screen grows.
+TEST_F(LevelPanelTest, OnlyTheCardPopsWhileTheScreenCoversTheViewAtOnce) {
+  eng::Entity* card = Child(win, "Card");
+  for (bool named : {true, false}) {
+    SCOPED_TRACE(named ? "card named" : "no card");
+    panel->winCard = named ? card : nullptr;
+    m.scenes->OnSceneLoaded.Raise();
+    win->GetTransform().SetLocalScale({0.3f, 0.3f, 0.3f});  // left over from an earlier pop
+    card->GetTransform().SetLocalScale({1, 1, 1});
+    m.game->OnStageSuccess.Raise();
+    Seconds(1.25);
+    ASSERT_TRUE(win->ActiveSelf());
+    const float screen = win->GetTransform().LocalScale().x, popped = card->GetTransform().LocalScale().x;
+    if (named) {
+      EXPECT_EQ(screen, 1);
+      EXPECT_GT(popped, 0);
+      EXPECT_LT(popped, 0.5f);
+    } else {
+      EXPECT_GT(screen, 0);
+      EXPECT_LT(screen, 0.5f);
+      EXPECT_EQ(popped, 1);
+    }
+    Seconds(0.7);
+    EXPECT_FLOAT_EQ(win->GetTransform().LocalScale().x, 1);
+    EXPECT_FLOAT_EQ(card->GetTransform().LocalScale().x, 1);
   }
 }
 

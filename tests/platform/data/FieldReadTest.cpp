@@ -206,10 +206,14 @@ TEST_F(FieldReadTest, ADerivedComponentTakesTheFieldsAndOperationsOfItsBase) {
 }
 
 TEST_F(FieldReadTest, ASceneOfTheRealDataFolderBuildsWithItsReferences) {
-  std::ifstream in(testing_support::GameDataDir() / "scenes/Consent.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  LoadOnly(text.str());
+  auto read = [](const char* path) {
+    std::ifstream in(testing_support::GameDataDir() / path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  data.Write("templates/Splash.json", read("templates/Splash.json"));  // the splash it places
+  LoadOnly(read("scenes/Consent.json"));
   const auto* screen = Find("/ConsentScreen");
   ASSERT_NE(screen, nullptr);
   const eng::Control* agree = Find("/Canvas/AgreeForm/AgreeButton")->Get<eng::Control>();
