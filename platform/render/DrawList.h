@@ -132,6 +132,12 @@ void BuildSceneDraw(Engine& engine, Vec2 screenSize, DrawList& out);
 // without a main camera none is drawn.
 void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out);
 
+// Leaves out the world labels whose text lies, even in part, behind a rectangle, picture or text of
+// the canvases that is at least 30% opaque and at least as large as the label (a menu panel, the
+// end screen's dim, a counter; not a gem icon flying past): the interface covers them as it covers
+// the scene, and they never show through see-through panels.
+void HideWorldLabelsUnderPanels(DrawList& out);
+
 // The canvases by sortOrder (lower first), each walked depth-first with later siblings on top:
 // the order the finger's hit test uses, so what is drawn on top is what gets the press.
 void BuildCanvasDraw(Engine& engine, Vec2 screenSize, DrawList& out);

@@ -114,6 +114,7 @@ void BuildFrame(Engine& engine, Vec2 screenSize, DrawList& out) {
   BuildSceneDraw(engine, screenSize, out);
   BuildWorldLabelDraw(engine, screenSize, out);
   BuildCanvasDraw(engine, screenSize, out);
+  HideWorldLabelsUnderPanels(out);
 }
 
 }  // namespace eng

@@ -1,7 +1,8 @@
 // Turning the labels that sit on scene entities outside any canvas (gate values, wall hit points,
 // the boss's count) into text items: projected through the main camera at the entity's world
 // position, facing the screen, sized by their distance, outlined, sorted far to near, each with the
-// depth it is tested at against the scene.
+// depth it is tested at against the scene; and leaving out those that a panel of the interface
+// covers.
 #include <algorithm>
 
 #include "platform/core/Engine.h"
@@ -17,6 +18,47 @@ constexpr float kWorldLabelOutline = 0.07f;
 // A label is tested against the scene this much nearer the camera than its entity (world units),
 // so the panel it sits on does not cover it.
 constexpr float kWorldLabelLift = 0.35f;
+// The width of a glyph of the font as a share of the text's size: digits, signs and Latin
+// letters, and the wide CJK glyphs (three-byte and longer UTF-8 sequences).
+constexpr float kNarrowGlyphWidth = 0.62f;
+constexpr float kWideGlyphWidth = 1.0f;
+// A canvas item at least this opaque, and at least as large as a world label, hides the label
+// where they overlap.
+constexpr float kPanelHidesLabels = 0.3f;
+
+struct Box {
+  Vec2 min, size;
+  bool Overlaps(const Box& o) const {
+    return min.x < o.min.x + o.size.x && o.min.x < min.x + size.x && min.y < o.min.y + o.size.y &&
+           o.min.y < min.y + size.y;
+  }
+};
+
+// The screen box a text item's glyphs take inside its box: its longest line's estimated width and
+// its lines' height, placed by its alignment (a world label's box is as wide as the screen).
+Box TextExtent(const CanvasItem& text) {
+  float line = 0, widest = 0;
+  int lines = 1;
+  for (size_t i = 0; i < text.text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text.text[i]);
+    if (byte == '\n') {
+      ++lines;
+      line = 0;
+      continue;
+    }
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte of the glyph before
+    line += byte >= 0xE0 ? kWideGlyphWidth : kNarrowGlyphWidth;
+    widest = std::max(widest, line);
+  }
+  const Vec2 size{std::min(text.size.x, widest * text.fontPixels + 2 * text.outlinePixels),
+                  std::min(text.size.y, lines * text.fontPixels + 2 * text.outlinePixels)};
+  const float x = text.align < 0 ? text.min.x : text.align > 0 ? text.min.x + text.size.x - size.x
+                                                                : text.min.x + (text.size.x - size.x) / 2;
+  const float y = text.verticalAlign < 0   ? text.min.y
+                  : text.verticalAlign > 0 ? text.min.y + text.size.y - size.y
+                                           : text.min.y + (text.size.y - size.y) / 2;
+  return {{x, y}, size};
+}
 }  // namespace
 
 // Labels farther than this along the view (world units) are left out, and they fade in over the
@@ -65,6 +107,21 @@ void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
   }
   std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
   for (Placed& p : placed) out.worldLabels.push_back(std::move(p.item));
+}
+
+void HideWorldLabelsUnderPanels(DrawList& out) {
+  auto covered = [&out](const CanvasItem& label) {
+    const Box box = TextExtent(label);
+    for (const CanvasItem& item : out.canvas) {
+      if (item.color.a < kPanelHidesLabels) continue;
+      const Box over = item.kind == CanvasItem::Kind::Text ? TextExtent(item) : Box{item.min, item.size};
+      // Small things passing over a label (a gem flying to its counter) do not hide it.
+      if (over.size.x * over.size.y < box.size.x * box.size.y) continue;
+      if (box.Overlaps(over)) return true;
+    }
+    return false;
+  };
+  std::erase_if(out.worldLabels, covered);
 }
 
 }  // namespace eng

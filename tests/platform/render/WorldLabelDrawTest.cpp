@@ -155,7 +155,7 @@ TEST_F(WorldLabelDrawTest, ALabelOnACanvasStaysACanvasItem) {
   label->text = "开始";
   label->fontSize = 40;
   AddLabel("under the canvas, without a rectangle", {0, 0, 10}, 50, canvasEntity);
-  AddLabel("+5", {0, 0, 10});
+  AddLabel("+5", {0, 3, 10});  // above the title, so the title does not hide it
 
   const eng::DrawList list = Draw();
   ASSERT_EQ(list.worldLabels.size(), 1u);
@@ -168,6 +168,62 @@ TEST_F(WorldLabelDrawTest, ALabelOnACanvasStaysACanvasItem) {
   EXPECT_TRUE(eng::ApproxEqual(list.canvas[0].min, canvasOnly.canvas[0].min));
   EXPECT_FLOAT_EQ(list.canvas[0].fontPixels, canvasOnly.canvas[0].fontPixels);
   EXPECT_EQ(list.canvas[0].outlinePixels, 0) << "canvas labels have no outline";
+}
+
+}  // namespace
+
+namespace {
+
+// The interface covers the labels of the scene as it covers the scene: a label whose text lies,
+// even in part, behind a panel, a picture or a text of a canvas at least 30% opaque is left out;
+// one beside it, or behind a faint panel, is drawn.
+TEST_F(WorldLabelDrawTest, ALabelBehindAPanelOfTheInterfaceIsNotDrawn) {
+  engine->SetScreenSize(kScreen);
+  eng::Entity* canvasEntity = engine->CreateEntity("Canvas");
+  canvasEntity->AddComponent<eng::Canvas>();  // 1080 x 1920: two canvas units a pixel
+  canvasEntity->AddComponent<eng::RectArea>()->stretch = true;
+  eng::Entity* bar = engine->CreateEntity("Bar");
+  bar->SetParent(canvasEntity, false);
+  bar->GetTransform().SetLocalPosition({0, 500, 0});  // a band 100 pixels tall, 250 above the centre
+  bar->AddComponent<eng::RectArea>()->size = {1080, 200};
+  auto* panel = bar->AddComponent<eng::Image>();
+  eng::Entity* title = engine->CreateEntity("Title");
+  title->SetParent(canvasEntity, false);
+  title->GetTransform().SetLocalPosition({0, -500, 0});
+  title->AddComponent<eng::RectArea>()->size = {1000, 200};
+  auto* name = title->AddComponent<eng::Label>();
+  name->text = "小兵";  // two wide glyphs of 100 pixels, centred: 200 pixels across
+  name->fontSize = 200;
+  // One world unit at depth 10 is about 83 pixels; 3 units up is about 250 pixels above the centre.
+  AddLabel("behind the bar", {0, 3, 10});
+  AddLabel("+7", {0, 3.7f, 10});   // its lower edge under the bar's upper edge
+  AddLabel("+9", {0, 0, 10});      // between the bar and the title
+  AddLabel("-2", {0, -3, 10});     // behind the title's glyphs
+  AddLabel("-4", {2.5f, -3, 10});  // beside them, inside the title's wide box
+  auto drawn = [&] {
+    std::string out;
+    for (const eng::CanvasItem& item : Draw().worldLabels) out += item.text + " ";
+    return out;
+  };
+  struct Case {
+    float panelAlpha;
+    const char* expected;  // far to near, all at one depth: in the order they were made
+  };
+  for (const Case& c : {Case{1, "+9 -4 "}, Case{0.4f, "+9 -4 "}, Case{0.2f, "behind the bar +7 +9 -4 "}}) {
+    SCOPED_TRACE(c.panelAlpha);
+    panel->color = {0, 0, 0, c.panelAlpha};
+    EXPECT_EQ(drawn(), c.expected);
+  }
+  name->color.a = 0.2f;
+  EXPECT_EQ(drawn(), "behind the bar +7 +9 -2 -4 ");
+  // An icon smaller than the label passing over it leaves it drawn.
+  eng::Entity* icon = engine->CreateEntity("Icon");
+  icon->SetParent(canvasEntity, false);
+  icon->AddComponent<eng::RectArea>()->size = {60, 60};  // 30 pixels square at the centre, over +9
+  icon->AddComponent<eng::Image>();
+  EXPECT_EQ(drawn(), "behind the bar +7 +9 -2 -4 ");
+  icon->Get<eng::RectArea>()->size = {400, 200};
+  EXPECT_EQ(drawn(), "behind the bar +7 -2 -4 ");
 }
 
 }  // namespace
