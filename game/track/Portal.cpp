@@ -9,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/particles/ParticleEffect.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/tween/Tween.h"
 
 namespace game {
@@ -97,6 +98,7 @@ void PortalActivator::Travel(eng::Transform* portal, Portal::PortalType portalTy
   if (wallSequence || hasCollidedWithPortal || !portal || !self) return;
   hasCollidedWithPortal = true;
   Shrink();
+  FadeCrowd(0, kFadeOutSeconds);
   eng::Ref<PortalActivator> me = this;
   eng::Ref<eng::Entity> opposite = &portal->GetEntity();
   eng::Tweens(GetEngine()).Move(GetEntity(), self->GetTransform().Position(), kIntoPortalSeconds).OnComplete([me, opposite, portalType] {
@@ -107,6 +109,7 @@ void PortalActivator::Travel(eng::Transform* portal, Portal::PortalType portalTy
 void PortalActivator::Arrive(eng::Ref<eng::Entity> opposite, Portal::PortalType enteredSide) {
   eng::Entity* o = opposite.Get();
   PlayerMovement* movement = _playerMovement.Get();
+  FadeCrowd(1, kFadeInSeconds);
   if (!o || !movement) return;
   eng::Entity& root = GetEntity();
   eng::TweenModule& tweens = eng::Tweens(GetEngine());
@@ -157,6 +160,31 @@ void PortalActivator::Land(Portal::PortalType enteredSide) {
     if (enteredSide == Portal::PortalType::Left) pm->clampXRightMin = kRightLaneInner;
     else pm->clampXLeftMax = kLeftLaneInner;
   });
+}
+
+void PortalActivator::SetVisibility(float visibility) {
+  if (visibility_ >= 1 && visibility < 1) {
+    fadedMeshes_.clear();
+    for (eng::MeshRenderer* mesh : GetEntity().FindAllInDescendants<eng::MeshRenderer>(true))
+      fadedMeshes_.emplace_back(mesh, mesh->color.a);
+  }
+  visibility_ = std::clamp(visibility, 0.0f, 1.0f);
+  for (auto& [mesh, alpha] : fadedMeshes_)
+    if (eng::MeshRenderer* m = mesh.Get()) m->color.a = visibility_ >= 1 ? alpha : alpha * visibility_;
+  if (visibility_ >= 1) fadedMeshes_.clear();
+}
+
+void PortalActivator::FadeCrowd(float to, float seconds) {
+  eng::TweenModule& tweens = eng::Tweens(GetEngine());
+  tweens.KillTweensWithId("PortalActivator.Fade");
+  eng::Ref<PortalActivator> me = this;
+  tweens
+      .Value([me] { return me ? me->visibility_ : 1.0f; },
+             [me](float v) {
+               if (PortalActivator* a = me.Get()) a->SetVisibility(v);
+             },
+             to, seconds, this)
+      .SetId("PortalActivator.Fade");
 }
 
 void PortalActivator::DisablePortals() {

@@ -2,10 +2,13 @@
 // pulses it and plays its effect; PortalActivator (on the crowd root) shrinks the crowd into the
 // entered portal, lands it at the opposite one on the other lane, pins it to the lane's outer edge
 // for 0.2 s and hands control back. A cooldown (0.5 s the first time, 0.38 s after) keeps it from
-// bouncing straight back; portals are switched off at the finish line.
+// bouncing straight back; portals are switched off at the finish line. The crowd fades out as it
+// goes into the portal and fades in again at the other one.
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "game/crowd/CrowdTargets.h"
 #include "game/crowd/PhysicsListeners.h"
@@ -13,6 +16,7 @@
 
 namespace eng {
 class Entity;
+class MeshRenderer;
 class ParticleEffect;
 class RigidBody;
 class Transform;
@@ -81,6 +85,8 @@ class PortalActivator : public WallSequenceFlag {
   static constexpr float kShrinkSeconds = 0.3f, kIntoPortalSeconds = 0.2f, kSettleSeconds = 0.1f;
   static constexpr float kPinSeconds = 0.2f;
   static constexpr float kRightLaneInner = 0.857f, kLeftLaneInner = -0.861f;
+  // The crowd's fade into the entered portal (as long as the move into it) and out of the other.
+  static constexpr float kFadeOutSeconds = kIntoPortalSeconds, kFadeInSeconds = 0.3f;
 
   eng::Ref<eng::Entity> leftPortal;
   eng::Ref<eng::Entity> rightPortal;
@@ -92,6 +98,8 @@ class PortalActivator : public WallSequenceFlag {
   void DisablePortals();
 
   bool HasCollidedWithPortal() const { return hasCollidedWithPortal; }
+  // How visible the crowd is: 1 outside a travel, 0 when it has gone into the portal.
+  float CrowdVisibility() const { return visibility_; }
   float PortalResetTime() const { return portalResetTime; }
 
   static void Register(eng::TypeRegistry& types);
@@ -106,6 +114,11 @@ class PortalActivator : public WallSequenceFlag {
   void Arrive(eng::Ref<eng::Entity> opposite, Portal::PortalType enteredSide);
   void Land(Portal::PortalType enteredSide);
   void StopOnFail();
+  // Tweens the crowd's visibility to `to`: every mesh of the crowd root and below is drawn at its
+  // own alpha times the visibility (the alphas are taken when a fade starts from 1, and given back
+  // exactly when it ends at 1).
+  void FadeCrowd(float to, float seconds);
+  void SetVisibility(float visibility);
 
   eng::Ref<OrthoMovement> _ortho;
   eng::Ref<PlayerMovement> _playerMovement;
@@ -113,6 +126,8 @@ class PortalActivator : public WallSequenceFlag {
   bool hasCollidedWithPortal = false;
   float portalResetTime = kFirstCooldown;
   bool failed_ = false;  // the stage failed: a landing no longer hands control back
+  float visibility_ = 1;
+  std::vector<std::pair<eng::Ref<eng::MeshRenderer>, float>> fadedMeshes_;  // with their own alpha
 };
 
 // Relays the triggers its entity enters to ITriggerEnter on the other collider's entity.

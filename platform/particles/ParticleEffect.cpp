@@ -68,19 +68,50 @@ ParticleEffect::ParticleState ParticleEffect::Particle(int i) const {
   const float length = duration > 0 ? duration : 1;
   const float t = std::clamp(elapsed_ / length, 0.0f, 1.0f);
   const uint32_t h = Mix(seed_ ^ Mix(static_cast<uint32_t>(i) + 0x9e3779b9U));
+  const Color tint = colors.empty() ? color : colors[static_cast<size_t>(i) % colors.size()];
+  constexpr float kTurn = 6.2831853f;
+  switch (shape) {
+    case ParticleShape::Burst:
+      break;
+    case ParticleShape::Swirl: {
+      // Each particle at its own point of the cycle, so the ring is always full.
+      const float life = std::fmod(t + Unit(h), 1.0f);
+      // Circling with its own cycle: the angle starts again only where the particle is out of sight.
+      const float angle = Unit(Mix(h + 1)) * kTurn + speed * length * life;
+      const float r = radius * (1 - 0.5f * life) * (0.85f + 0.3f * Unit(Mix(h + 2)));
+      const Vec3 local{r * std::cos(angle), r * std::sin(angle), 0};
+      return {GetTransform().Rotation() * local, size * std::sin(3.14159265f * life), tint};
+    }
+    case ParticleShape::Confetti: {
+      const float seconds = t * length;
+      const float x0 = (Unit(h) - 0.5f) * radius;
+      const float z0 = (Unit(Mix(h + 1)) - 0.5f) * radius * 0.3f;
+      const float up = speed * (0.4f + 0.6f * Unit(Mix(h + 2)));
+      const float side = speed * 0.25f * (Unit(Mix(h + 3)) - 0.5f);
+      constexpr float kGravity = 4.0f, kDrag = 0.6f;
+      // Thrown up, slowed by the air to a flutter that falls at a steady pace.
+      const float rise = up * (1 - std::exp(-seconds / kDrag)) * kDrag;
+      const float fall = kGravity * kDrag * (seconds - kDrag * (1 - std::exp(-seconds / kDrag)));
+      const float flutter = 0.25f * std::sin(seconds * (5 + 4 * Unit(Mix(h + 4))) + Unit(Mix(h + 5)) * kTurn);
+      const Vec3 local{x0 + side * seconds + flutter, rise - fall, z0};
+      const float shrink = std::clamp((1 - t) * 5, 0.0f, 1.0f);
+      return {GetTransform().Rotation() * local, size * shrink, tint};
+    }
+  }
   // A direction on the upper half sphere and a speed between half and all of `speed`.
-  const float yaw = Unit(h) * 6.2831853f;
+  const float yaw = Unit(h) * kTurn;
   const float up = 0.2f + 0.8f * Unit(Mix(h + 1));
   const float flat = std::sqrt(std::max(0.0f, 1 - up * up));
   const float v = speed * (0.5f + 0.5f * Unit(Mix(h + 2)));
   const Vec3 direction{std::cos(yaw) * flat, up, std::sin(yaw) * flat};
   // Out fast, slowing down: distance eases out over the play.
   const float travel = v * length * (1 - (1 - t) * (1 - t)) * 0.5f;
-  return {direction * travel, size * (1 - t)};
+  return {direction * travel, size * (1 - t), tint};
 }
 
 void ParticleModule::RegisterTypes(TypeRegistry& types) {
   types.AddEnumType<ParticleStopAction>("ParticleStopAction", {{"None", 0}, {"Disable", 1}, {"Destroy", 2}});
+  types.AddEnumType<ParticleShape>("ParticleShape", {{"Burst", 0}, {"Swirl", 1}, {"Confetti", 2}});
   types.AddComponentType<ParticleEffect>("ParticleEffect")
       .Field("duration", &ParticleEffect::duration)
       .Field("loop", &ParticleEffect::loop)
@@ -90,6 +121,9 @@ void ParticleModule::RegisterTypes(TypeRegistry& types) {
       .Field("size", &ParticleEffect::size)
       .Field("speed", &ParticleEffect::speed)
       .Field("color", &ParticleEffect::color)
+      .Field("shape", &ParticleEffect::shape)
+      .Field("radius", &ParticleEffect::radius)
+      .Field("colors", &ParticleEffect::colors)
       .Runtime([](const ParticleEffect& p) {
         return nlohmann::ordered_json{{"playing", p.IsPlaying()}, {"elapsed", std::round(static_cast<double>(p.Elapsed()) * 1e4) / 1e4}};
       })

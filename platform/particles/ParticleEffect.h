@@ -1,10 +1,11 @@
-// Particle effects: a short burst of small coloured particles around an entity, simulated in
-// time (headless as well as in the window): duration, loop, play on awake, and a stop action
-// applied when a play that does not loop ends. The module advances the live effects in the
+// Particle effects: small coloured particles around an entity, simulated in time (headless as
+// well as in the window): a burst, a swirl round a ring or confetti falling; duration, loop, play
+// on awake, and a stop action applied when a play that does not loop ends. The module advances the live effects in the
 // animation stage; the drawing reads each particle's place from Particle().
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Module.h"
@@ -20,6 +21,16 @@ class TypeRegistry;
 // is deactivated (so a pool can take it back), or the entity is destroyed.
 enum class ParticleStopAction { None, Disable, Destroy };
 
+// How the particles move:
+// - Burst: out from the entity over the upper half sphere, slowing down, shrinking to nothing at
+//   the end of the play.
+// - Swirl: round a ring of `radius` in the entity's own x-y plane (a portal's), each particle
+//   circling `speed` radians a second while it drifts from the ring halfway to its centre and
+//   back out of sight, at its own point of a cycle as long as the play (loop it to keep it going).
+// - Confetti: thrown up at up to `speed` from a band `radius` wide along the entity's x axis, then
+//   falling and fluttering; they shrink away over the last fifth of the play.
+enum class ParticleShape { Burst, Swirl, Confetti };
+
 class ParticleEffect : public Component {
  public:
   float duration = 1;  // seconds of one play (> 0)
@@ -32,6 +43,10 @@ class ParticleEffect : public Component {
   float size = 0.15f;
   float speed = 3;
   Color color{1, 0.8f, 0.2f, 1};
+  ParticleShape shape = ParticleShape::Burst;
+  float radius = 1;  // Swirl: the ring's radius; Confetti: the width of the band they start from
+  // When not empty, particle i takes colours[i % size] instead of `color`.
+  std::vector<Color> colors;
 
   // Starts a play from its beginning (again, if it is playing), with a new seed taken from the
   // engine's random generator. Nothing plays while the effect is not active and enabled.
@@ -42,11 +57,13 @@ class ParticleEffect : public Component {
   // Seconds into the current loop of the play (0 when not playing).
   float Elapsed() const { return elapsed_; }
 
-  // Particle `i` (0..count-1) of the current play: its offset from the entity's world position and
-  // its size now. Deterministic from the play's seed and the elapsed time.
+  // Particle `i` (0..count-1) of the current play: its offset from the entity's world position (in
+  // world axes), its size and its colour now. Deterministic from the play's seed and the elapsed
+  // time.
   struct ParticleState {
     Vec3 offset;
     float size = 0;
+    Color color;
   };
   ParticleState Particle(int i) const;
 

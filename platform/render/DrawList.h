@@ -19,7 +19,7 @@ namespace eng {
 class Engine;
 class Camera;
 
-inline constexpr int kPrimitiveCount = 6;
+inline constexpr int kPrimitiveCount = 7;
 
 // One placed copy of a primitive: its model matrix (world placement and scale) and colour.
 struct MeshInstance {

@@ -257,6 +257,8 @@ Vec3 SmoothNormal(Primitive mesh, Vec3 p, Vec3 face) {
       return (p - Vec3{0, std::clamp(p.y, -0.5f, 0.5f), 0}).Normalized();
     case Primitive::Cylinder:
       return std::fabs(face.y) > 0.9f ? face : Vec3{p.x, 0, p.z}.Normalized();
+    case Primitive::Ring:
+      return (p - Vec3{p.x, p.y, 0}.Normalized() * kRingRadius).Normalized();
     default:
       return face;
   }

@@ -96,6 +96,31 @@ std::vector<MeshTriangle> BuildGem() {
   return Revolve({{0, -0.5f}, {0.5f, 0.12f}, {0.42f, 0.32f}, {0.26f, 0.5f}, {0, 0.5f}}, 8);
 }
 
+// A ring standing up, round the z axis: a tube of radius kRingTube round a circle of radius
+// kRingRadius, 1 across and 2 * kRingTube deep, its faces pointing away from the tube's centre line.
+std::vector<MeshTriangle> BuildRing() {
+  constexpr int around = 32, tube = 8;
+  std::vector<MeshTriangle> out;
+  auto at = [](int i, int j) {
+    const float u = 2 * std::numbers::pi_v<float> * static_cast<float>(i % around) / around;
+    const float v = 2 * std::numbers::pi_v<float> * static_cast<float>(j % tube) / tube;
+    const float r = kRingRadius + kRingTube * std::cos(v);
+    return Vec3{r * std::cos(u), r * std::sin(u), kRingTube * std::sin(v)};
+  };
+  for (int i = 0; i < around; ++i)
+    for (int j = 0; j < tube; ++j) {
+      const Vec3 a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+      const float u = 2 * std::numbers::pi_v<float> * (static_cast<float>(i) + 0.5f) / around;
+      const Vec3 centre{kRingRadius * std::cos(u), kRingRadius * std::sin(u), 0};
+      MeshTriangle t1{a, b, c}, t2{a, c, d};
+      for (MeshTriangle* t : {&t1, &t2})
+        if (Dot(Cross(t->b - t->a, t->c - t->a), (t->a + t->b + t->c) / 3.0f - centre) < 0) std::swap(t->b, t->c);
+      out.push_back(t1);
+      out.push_back(t2);
+    }
+  return out;
+}
+
 std::vector<MeshTriangle> BuildQuad() {
   std::vector<MeshTriangle> out;
   const Vec3 u = Vec3::Forward() * 0.5f, v = Vec3::Right() * 0.5f;  // Cross(u, v) is up
@@ -106,8 +131,8 @@ std::vector<MeshTriangle> BuildQuad() {
 }  // namespace
 
 const std::vector<MeshTriangle>& PrimitiveMesh(Primitive primitive) {
-  static const std::array<std::vector<MeshTriangle>, 6> meshes = {BuildBox(),      BuildSphere(), BuildCapsule(),
-                                                                  BuildCylinder(), BuildQuad(),   BuildGem()};
+  static const std::array<std::vector<MeshTriangle>, 7> meshes = {BuildBox(),  BuildSphere(), BuildCapsule(), BuildCylinder(),
+                                                                  BuildQuad(), BuildGem(),    BuildRing()};
   const auto index = static_cast<size_t>(primitive);
   return meshes[index < meshes.size() ? index : 0];
 }

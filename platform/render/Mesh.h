@@ -13,6 +13,9 @@ struct MeshTriangle {
   Vec3 a, b, c;
 };
 
+// The ring's circle and the radius of its tube (Primitive::Ring).
+inline constexpr float kRingRadius = 0.42f, kRingTube = 0.08f;
+
 // The shared mesh of a primitive (see Primitive for the shapes' sizes).
 const std::vector<MeshTriangle>& PrimitiveMesh(Primitive primitive);
 

@@ -16,8 +16,9 @@ class Animator;
 
 // Unit shapes centred on the entity: Box 1x1x1; Sphere of diameter 1; Capsule and Cylinder of
 // diameter 1 and height 2 along y; Quad a 1x1 square in the x-z plane facing up (+y); Gem a cut
-// stone of eight facets around, diameter 1 at its girdle and height 1 (point down, flat top).
-enum class Primitive { Box, Sphere, Capsule, Cylinder, Quad, Gem };
+// stone of eight facets around, diameter 1 at its girdle and height 1 (point down, flat top); Ring
+// a round tube standing up in the x-y plane (facing z), 1 across and 0.16 deep.
+enum class Primitive { Box, Sphere, Capsule, Cylinder, Quad, Gem, Ring };
 
 class MeshRenderer : public Component {
  public:

@@ -17,7 +17,8 @@ void RenderModule::RegisterTypes(TypeRegistry& types) {
                                              {"Capsule", static_cast<int>(Primitive::Capsule)},
                                              {"Cylinder", static_cast<int>(Primitive::Cylinder)},
                                              {"Quad", static_cast<int>(Primitive::Quad)},
-                                             {"Gem", static_cast<int>(Primitive::Gem)}});
+                                             {"Gem", static_cast<int>(Primitive::Gem)},
+                                             {"Ring", static_cast<int>(Primitive::Ring)}});
   types.AddComponentType<Camera>("Camera")
       .Field("orthographic", &Camera::orthographic)
       .Field("fieldOfView", &Camera::fieldOfView)

@@ -103,7 +103,7 @@ void BuildSceneDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
     const Vec3 origin = p->GetTransform().Position();
     for (int i = 0; i < p->count; ++i) {
       const ParticleEffect::ParticleState particle = p->Particle(i);
-      if (particle.size > 0) out.particles.push_back({origin + particle.offset, particle.size, p->color});
+      if (particle.size > 0) out.particles.push_back({origin + particle.offset, particle.size, particle.color});
     }
   }
 }

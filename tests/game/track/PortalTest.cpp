@@ -9,6 +9,7 @@
 #include "platform/animator/Animator.h"
 #include "platform/particles/ParticleEffect.h"
 #include "platform/physics/Bodies.h"
+#include "platform/render/MeshRenderer.h"
 #include "tests/game/track/TrackTestSupport.h"
 
 namespace track_test {
@@ -80,6 +81,36 @@ TEST_F(PortalTest, TheLeftPortalLandsTheCrowdOnTheRightLanesOuterEdgePinnedForAM
   EXPECT_TRUE(eng::ApproxEqual(movement->GetTransform().LocalScale(), Vec3{1, 1, 1}));
   Seconds(1);
   EXPECT_TRUE(eng::ApproxEqual(movement->GetTransform().LocalScale(), Vec3{1, 1, 1})) << "the shrink does not outlast the travel";
+}
+
+// The crowd fades out while it goes into the portal and in again at the other one; every mesh
+// below the crowd root ends with exactly its own alpha (a see-through one stays see-through).
+TEST_F(PortalTest, TheCrowdFadesOutIntoThePortalAndInAtTheOtherWithItsOwnAlphasBack) {
+  MakePair();
+  eng::Entity* soldier = engine->CreateEntity("Soldier", &movement->GetEntity());
+  auto* body = soldier->AddComponent<eng::MeshRenderer>();
+  auto* glass = engine->CreateEntity("Visor", soldier)->AddComponent<eng::MeshRenderer>();
+  glass->color.a = 0.5f;
+  left->TriggerEnter(movement->GetEntity());
+  Seconds(0.1);
+  EXPECT_GT(body->color.a, 0.2f);
+  EXPECT_LT(body->color.a, 0.8f);
+  EXPECT_NEAR(glass->color.a, body->color.a * 0.5f, 1e-4f);
+  Seconds(0.12);  // gone into the portal, landed at the other one, fading in
+  EXPECT_LT(body->color.a, 0.3f);
+  EXPECT_LT(activator->CrowdVisibility(), 0.3f);
+  Seconds(0.35);
+  EXPECT_EQ(activator->CrowdVisibility(), 1);
+  EXPECT_EQ(body->color.a, 1);
+  EXPECT_EQ(glass->color.a, 0.5f);
+  // A soldier lost while faded takes nothing with it.
+  left->TriggerEnter(movement->GetEntity());
+  Seconds(0.5);
+  right->TriggerEnter(movement->GetEntity());
+  Seconds(0.1);
+  engine->Destroy(soldier);
+  Seconds(0.6);
+  EXPECT_EQ(activator->CrowdVisibility(), 1);
 }
 
 TEST_F(PortalTest, TheRightPortalLandsTheCrowdOnTheLeftLane) {

@@ -54,6 +54,34 @@ TEST(MeshTest, SolidPrimitivesAreClosedOutwardFacingAndOfTheirSize) {
   }
 }
 
+// The ring is a closed tube: every face points away from the tube's centre line (the circle of
+// kRingRadius in the x-y plane), and it is 1 across and twice the tube's radius deep.
+TEST(MeshTest, TheRingIsAClosedTubeFacingOutOfItsCentreLine) {
+  const auto& mesh = eng::PrimitiveMesh(eng::Primitive::Ring);
+  ASSERT_FALSE(mesh.empty());
+  Vec3 high{-9, -9, -9};
+  std::map<std::pair<std::tuple<long, long, long>, std::tuple<long, long, long>>, int> edges;
+  for (const eng::MeshTriangle& t : mesh) {
+    const Vec3 normal = eng::Cross(t.b - t.a, t.c - t.a);
+    ASSERT_GT(normal.Length(), 1e-7f) << "degenerate face";
+    const Vec3 mid = (t.a + t.b + t.c) / 3.0f;
+    const Vec3 onLine = Vec3{mid.x, mid.y, 0}.Normalized() * eng::kRingRadius;
+    EXPECT_GT(eng::Dot(normal, mid - onLine), 0) << "a face points into the tube";
+    for (Vec3 p : {t.a, t.b, t.c}) {
+      high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+      EXPECT_NEAR((p - Vec3{p.x, p.y, 0}.Normalized() * eng::kRingRadius).Length(), eng::kRingTube, 1e-5f);
+    }
+    ++edges[{Key(t.a), Key(t.b)}];
+    ++edges[{Key(t.b), Key(t.c)}];
+    ++edges[{Key(t.c), Key(t.a)}];
+  }
+  EXPECT_TRUE(eng::ApproxEqual(high, {0.5f, 0.5f, eng::kRingTube}, 1e-4f)) << high;
+  for (const auto& [edge, count] : edges) {
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << "an open edge";
+  }
+}
+
 TEST(MeshTest, TheQuadIsAUnitSquareFacingUp) {
   const auto& mesh = eng::PrimitiveMesh(eng::Primitive::Quad);
   ASSERT_EQ(mesh.size(), 2u);
