@@ -191,7 +191,15 @@ void EndGameConfettiController::OnDisabled() {
 }
 
 void EndGameConfettiController::Play() {
-  if (eng::ParticleEffect* effect = GetEntity().Get<eng::ParticleEffect>()) effect->Play();
+  eng::ParticleEffect* effect = GetEntity().Get<eng::ParticleEffect>();
+  if (!effect) return;
+  const eng::Camera* camera = inFrontOfCamera > 0 ? eng::Camera::Main(GetEngine()) : nullptr;
+  if (camera) {
+    const eng::Transform& view = camera->GetTransform();
+    GetTransform().SetPosition(view.Position() + view.Forward() * inFrontOfCamera + view.Up() * (inFrontOfCamera / 3));
+    GetTransform().SetRotation(view.Rotation());
+  }
+  effect->Play();
 }
 
 // ---- registration
@@ -209,7 +217,8 @@ void BossCharacter::Register(eng::TypeRegistry& types) {
 }
 
 void EndGameConfettiController::Register(eng::TypeRegistry& types) {
-  types.AddComponentType<EndGameConfettiController>("EndGameConfettiController");
+  types.AddComponentType<EndGameConfettiController>("EndGameConfettiController")
+      .Field("inFrontOfCamera", &EndGameConfettiController::inFrontOfCamera);
 }
 
 }  // namespace game

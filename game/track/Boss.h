@@ -88,6 +88,11 @@ class BossCharacter : public WalkTarget {
 
 class EndGameConfettiController : public eng::Component {
  public:
+  // When above 0, the effect's entity moves this many units in front of the main camera (and a
+  // third of that above its centre, turned as the camera is) as it plays, so the confetti falls
+  // across the view wherever the camera stands; at 0 it plays where it was placed.
+  float inFrontOfCamera = 0;
+
   static void Register(eng::TypeRegistry& types);
 
  protected:

@@ -9,6 +9,7 @@
 #include "platform/animator/Animator.h"
 #include "platform/particles/ParticleEffect.h"
 #include "platform/physics/Bodies.h"
+#include "platform/render/Camera.h"
 #include "tests/game/track/TrackTestSupport.h"
 
 namespace track_test {
@@ -207,6 +208,34 @@ TEST_F(BossTest, AConfettiDisabledAndEnabledAgainPlaysOnceOnTheNextStageSuccess)
   EXPECT_EQ(managers.game->OnStageSuccess.ListenerCount(), before + 1);
   managers.game->CompleteStage(true);
   EXPECT_TRUE(effect->IsPlaying());
+}
+
+// Set to a distance, the confetti moves in front of the main camera (above its centre, turned as the
+// camera is) when it plays; at 0 it plays where it stands.
+TEST_F(BossTest, TheConfettiPlaysInFrontOfTheCameraWhereverItStands) {
+  StartStage();
+  eng::Entity* view = engine->CreateEntity("Camera");
+  view->AddComponent<eng::Camera>()->main = true;
+  view->GetTransform().SetPosition({1, 6, 150});
+  view->GetTransform().SetRotation(eng::Quat::FromEuler({20, 10, 0}));
+  for (float ahead : {6.0f, 0.0f}) {
+    SCOPED_TRACE(ahead);
+    eng::Entity* e = engine->CreateEntity("Confetti");
+    e->GetTransform().SetPosition({0, 4, 172});
+    auto* effect = e->AddComponent<eng::ParticleEffect>();
+    effect->playOnAwake = false;
+    e->AddComponent<game::EndGameConfettiController>()->inFrontOfCamera = ahead;
+    managers.game->OnStageSuccess.Raise();
+    EXPECT_TRUE(effect->IsPlaying());
+    const eng::Transform& camera = view->GetTransform();
+    const Vec3 expected = ahead > 0 ? camera.Position() + camera.Forward() * 6.0f + camera.Up() * 2.0f : Vec3{0, 4, 172};
+    EXPECT_TRUE(eng::ApproxEqual(e->GetTransform().Position(), expected, 1e-4f)) << e->GetTransform().Position();
+    if (ahead > 0) {
+      EXPECT_TRUE(eng::ApproxEqual(e->GetTransform().Forward(), camera.Forward(), 1e-4f));
+    }
+    engine->Destroy(e);
+    Frames(1);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Particle effects in simulated time: a play lasts its duration, a looping one until stopped;
 // when a play that does not loop ends its stop action leaves the entity, deactivates it or
-// destroys it; play on awake; the burst is the same for the same seed and grows then shrinks.
+// destroys it; play on awake; the burst is the same for the same seed and grows then shrinks; the
+// swirl stays on its ring in the entity's plane and keeps it full; confetti rises then falls; the
+// colours per particle.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Entity.h"
@@ -101,6 +105,81 @@ TEST_F(ParticleEffectTest, TheBurstSpreadsOutThenShrinksAndIsTheSameForTheSameSe
   };
   EXPECT_EQ(burst(7), burst(7));
   EXPECT_NE(burst(7), burst(8));
+}
+
+// A swirl circles in its entity's own x-y plane (here turned to face along x), within its ring
+// and at most halfway in, and as a loop goes round, the wrap included, most of its particles show.
+TEST_F(ParticleEffectTest, TheSwirlStaysOnItsRingInTheEntitysPlaneAndKeepsItFull) {
+  eng::ParticleEffect* p = Effect(1.6f, true, eng::ParticleStopAction::None);
+  p->shape = eng::ParticleShape::Swirl;
+  p->count = 40;
+  p->radius = 0.8f;
+  p->size = 0.2f;
+  p->GetTransform().SetRotation(eng::Quat::FromEuler({0, 90, 0}));
+  p->Play();
+  for (int step = 0; step < 60; ++step) {
+    Frames(3);  // 3 s in all: the loop wraps at 1.6 s
+    int shown = 0;
+    for (int i = 0; i < p->count; ++i) {
+      const auto s = p->Particle(i);
+      EXPECT_NEAR(s.offset.x, 0, 1e-4f) << "out of the ring's plane";
+      const float r = std::hypot(s.offset.y, s.offset.z);
+      EXPECT_LE(r, p->radius * 1.15f + 1e-4f);
+      EXPECT_GE(r, p->radius * 0.5f * 0.85f - 1e-4f);
+      shown += s.size > 0.3f * p->size;
+    }
+    EXPECT_GT(shown, p->count / 2) << "at frame " << step * 3;
+  }
+}
+
+// Confetti is thrown up from a band across the entity's x axis, then falls below where it began,
+// and shrinks away only at the end of the play.
+TEST_F(ParticleEffectTest, ConfettiRisesFromItsBandThenFallsAndShrinksAwayAtTheEnd) {
+  eng::ParticleEffect* p = Effect(4.5f, false, eng::ParticleStopAction::None);
+  p->shape = eng::ParticleShape::Confetti;
+  p->count = 60;
+  p->radius = 7;
+  p->speed = 5;
+  p->size = 0.1f;
+  p->Play();
+  auto meanHeight = [&] {
+    float sum = 0;
+    for (int i = 0; i < p->count; ++i) sum += p->Particle(i).offset.y;
+    return sum / static_cast<float>(p->count);
+  };
+  Frames(2);
+  float left = 0, right = 0;
+  for (int i = 0; i < p->count; ++i) {
+    left = std::min(left, p->Particle(i).offset.x);
+    right = std::max(right, p->Particle(i).offset.x);
+    EXPECT_EQ(p->Particle(i).size, p->size) << "full size while it flies";
+  }
+  EXPECT_LT(left, -2.5f);
+  EXPECT_GT(right, 2.5f);
+  Frames(FramesIn(0.5));
+  const float risen = meanHeight();
+  EXPECT_GT(risen, 0.5f);
+  Frames(FramesIn(3.3));  // 3.8 s in
+  EXPECT_LT(meanHeight(), 0) << "fallen below where it began";
+  EXPECT_GT(p->Particle(0).size, 0);
+  EXPECT_LT(p->Particle(0).size, p->size);
+}
+
+// Particle i takes colours[i % n]; without a list every particle has the effect's colour.
+TEST_F(ParticleEffectTest, EachParticleTakesItsColourFromTheListInTurn) {
+  for (eng::ParticleShape shape : {eng::ParticleShape::Burst, eng::ParticleShape::Swirl, eng::ParticleShape::Confetti}) {
+    SCOPED_TRACE(static_cast<int>(shape));
+    eng::ParticleEffect* p = Effect(1, true, eng::ParticleStopAction::None);
+    p->shape = shape;
+    p->count = 7;
+    p->color = {0.1f, 0.2f, 0.3f, 1};
+    p->Play();
+    Frames(1);
+    for (int i = 0; i < p->count; ++i) EXPECT_EQ(p->Particle(i).color, p->color);
+    const std::vector<eng::Color> colours = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    p->colors = colours;
+    for (int i = 0; i < p->count; ++i) EXPECT_EQ(p->Particle(i).color, colours[static_cast<size_t>(i) % 3]);
+  }
 }
 
 }  // namespace
