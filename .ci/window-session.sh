@@ -8,7 +8,8 @@ pid=$!
 win=$(xdotool search --sync --name crowdrun | head -1)
 sleep 1.5
 xdotool mousemove --window "$win" 380 820 click 1
-sleep 6
+# The level shows about 6 s after the agreement; its cover takes the finger until it has faded.
+sleep 7
 xdotool mousemove --window "$win" 270 780 click 1
 sleep 1
 xdotool mousemove --window "$win" 270 480 mousedown 1
