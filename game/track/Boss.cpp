@@ -193,11 +193,12 @@ void EndGameConfettiController::OnDisabled() {
 void EndGameConfettiController::Play() {
   eng::ParticleEffect* effect = GetEntity().Get<eng::ParticleEffect>();
   if (!effect) return;
-  const eng::Camera* camera = inFrontOfCamera > 0 ? eng::Camera::Main(GetEngine()) : nullptr;
-  if (camera) {
-    const eng::Transform& view = camera->GetTransform();
-    GetTransform().SetPosition(view.Position() + view.Forward() * inFrontOfCamera + view.Up() * (inFrontOfCamera / 3));
-    GetTransform().SetRotation(view.Rotation());
+  eng::Camera* camera = inFrontOfCamera > 0 ? eng::Camera::Main(GetEngine()) : nullptr;
+  if (camera && camera->GetEntity().GetScene() == GetEntity().GetScene()) {
+    // Carried by the camera, so the confetti stays in view while the camera moves on.
+    GetEntity().SetParent(&camera->GetEntity(), false);
+    GetTransform().SetLocalPosition({0, inFrontOfCamera / 3, inFrontOfCamera});
+    GetTransform().SetLocalRotation(eng::Quat::Identity());
   }
   effect->Play();
 }

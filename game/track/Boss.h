@@ -88,9 +88,10 @@ class BossCharacter : public WalkTarget {
 
 class EndGameConfettiController : public eng::Component {
  public:
-  // When above 0, the effect's entity moves this many units in front of the main camera (and a
-  // third of that above its centre, turned as the camera is) as it plays, so the confetti falls
-  // across the view wherever the camera stands; at 0 it plays where it was placed.
+  // When above 0, the effect's entity goes under the main camera (one of its own scene), this many
+  // units in front of it and a third of that above the view's centre, turned as the camera is, as
+  // it plays: the confetti falls across the view wherever the camera stands or moves. At 0 it plays
+  // where it was placed.
   float inFrontOfCamera = 0;
 
   static void Register(eng::TypeRegistry& types);

@@ -210,8 +210,8 @@ TEST_F(BossTest, AConfettiDisabledAndEnabledAgainPlaysOnceOnTheNextStageSuccess)
   EXPECT_TRUE(effect->IsPlaying());
 }
 
-// Set to a distance, the confetti moves in front of the main camera (above its centre, turned as the
-// camera is) when it plays; at 0 it plays where it stands.
+// Set to a distance, the confetti goes under the main camera, in front of it (above its centre, turned
+// as the camera is) when it plays, and stays there as the camera moves; at 0 it plays where it stands.
 TEST_F(BossTest, TheConfettiPlaysInFrontOfTheCameraWhereverItStands) {
   StartStage();
   eng::Entity* view = engine->CreateEntity("Camera");
@@ -232,6 +232,10 @@ TEST_F(BossTest, TheConfettiPlaysInFrontOfTheCameraWhereverItStands) {
     EXPECT_TRUE(eng::ApproxEqual(e->GetTransform().Position(), expected, 1e-4f)) << e->GetTransform().Position();
     if (ahead > 0) {
       EXPECT_TRUE(eng::ApproxEqual(e->GetTransform().Forward(), camera.Forward(), 1e-4f));
+      view->GetTransform().SetPosition({1, 6, 180});  // the camera runs on: the confetti stays in view
+      EXPECT_TRUE(eng::ApproxEqual(e->GetTransform().Position(),
+                                   camera.Position() + camera.Forward() * 6.0f + camera.Up() * 2.0f, 1e-4f));
+      view->GetTransform().SetPosition({1, 6, 150});
     }
     engine->Destroy(e);
     Frames(1);
