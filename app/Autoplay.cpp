@@ -279,6 +279,8 @@ void Autoplay::PressControls() {
     for (const auto& binding : control->onPress)
       if (std::find(std::begin(kControls), std::end(kControls), binding.operation) != std::end(kControls))
         if (const auto* area = control->GetEntity().Get<eng::RectArea>()) {
+          // As a person would, only a control that is not covered (by a cover still fading out).
+          if (eng::ControlAt(engine_, area->ScreenCenter(engine_.ScreenSize())) != control) continue;
           pressedControl_ = area->ScreenCenter(engine_.ScreenSize());
           engine_.Pointer().PushDown(*pressedControl_);
           nextControlPress_ = engine_.Time() + kControlPause;

@@ -1,12 +1,15 @@
 // The autoplay bot's choice of where to run: blue gates over weapon gates over nothing, red gates
 // and walls the crowd cannot break avoided, only the nearest row counted; and the red-gate mode.
 // Best play: the planner's path through several rows, against layouts whose best path is known.
+// Over the real data: the bot presses only controls that are not covered.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/Autoplay.h"
+#include "platform/services/ComplianceService.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -136,6 +139,28 @@ TEST(AutoplayTest, BestPlayReadsTheFormationWidthForTheCountItWillHave) {
   EXPECT_TRUE(plan.survives);
   EXPECT_EQ(plan.soldiers, 37);
   EXPECT_LT(plan.path[1], -0.5f);
+}
+
+// As a person would, the bot waits for the level change's cover to fade before it presses start
+// (a press on the cover would reach nothing).
+TEST(AutoplayTest, TheBotPressesStartOnlyOnceTheCoverOverTheLevelHasFaded) {
+  testing_support::TempData save;
+  testing_support::EventRecorder events;
+  std::unique_ptr<eng::Engine> engine = testing_support::MakeEngine(testing_support::GameDataDir(), save.Dir());
+  engine->SetCompliance(std::make_unique<eng::RecordingComplianceService>());
+  engine->LoadSceneInPlace(1);
+  app::Autoplay bot(*engine, AutoplayMode::Win, true);
+  double loaded = -1, started = -1;
+  for (int i = 0; i < 1200 && started < 0; ++i) {
+    bot.Run();
+    testing_support::StepFrames(*engine, 1);
+    if (loaded < 0 && events.Count("SceneController.OnSceneLoaded") > 0) loaded = engine->Time();
+    if (events.Count("LevelManager.OnLevelStart") > 0) started = engine->Time();
+  }
+  ASSERT_GT(loaded, 0);
+  ASSERT_GT(started, 0);
+  EXPECT_GE(started - loaded, 0.35) << "pressed through the cover";
+  EXPECT_LT(started - loaded, 1.0) << "kept waiting after the cover had gone";
 }
 
 }  // namespace
