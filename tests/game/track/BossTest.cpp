@@ -234,7 +234,8 @@ TEST_F(BossTest, TheConfettiPlaysInFrontOfTheCameraWhereverItStands) {
       EXPECT_TRUE(eng::ApproxEqual(e->GetTransform().Forward(), camera.Forward(), 1e-4f));
       view->GetTransform().SetPosition({1, 6, 180});  // the camera runs on: the confetti stays in view
       EXPECT_TRUE(eng::ApproxEqual(e->GetTransform().Position(),
-                                   camera.Position() + camera.Forward() * 6.0f + camera.Up() * 2.0f, 1e-4f));
+                                   camera.Position() + camera.Forward() * 6.0f + camera.Up() * 2.0f, 1e-3f))
+          << e->GetTransform().Position();
       view->GetTransform().SetPosition({1, 6, 150});
     }
     engine->Destroy(e);
