@@ -114,9 +114,14 @@ void Wall::CollisionEnter(eng::Entity& other) {
   PlayerSoldier* crowd = _playerSoldier.Get();
   if (!crowd) return;
   if (crowd->SoldierCount() >= wallHp) {
-    // Enough soldiers are on their way: the wall holds the crowd until it bursts.
+    // Enough soldiers: the wall holds the crowd until it bursts. A crowd that brushed the wall from
+    // the side never crossed its trigger ahead, so the soldiers are sent from here; otherwise
+    // nobody would break the wall and the crowd would wait beside it for ever.
     if (Standing())
-      if (PlayerMovement* run = other.FindInAncestors<PlayerMovement>()) run->BlockAt(*this);
+      if (PlayerMovement* run = other.FindInAncestors<PlayerMovement>()) {
+        run->BlockAt(*this);
+        TriggerEnter(other);
+      }
     return;
   }
   if (GameManager* gm = GameManager::Instance()) gm->CompleteStage(false);

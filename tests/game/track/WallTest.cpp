@@ -180,6 +180,27 @@ TEST_F(WallTest, AStandingWallHoldsTheCrowdsRunUntilItBurstsAndAFailedCrowdIsNot
   EXPECT_TRUE(eng::ApproxEqual(crowd->GetTransform().Position(), stopped)) << "no slide back from the wall";
 }
 
+TEST_F(WallTest, ACrowdThatBrushesAWallFromTheSideBreaksItAndRunsOn) {
+  // Only the body contact: the crowd came past the wall's side and never crossed its trigger ahead.
+  testing_support::EventRecorder events;
+  MakeCrowd(20, 0, {0, 0, 8.8f});
+  crowd->GetEntity().AddComponent<game::PlayerMovement>()->clampXLeftMax = 3;
+  crowd->GetEntity().AddComponent<eng::RigidBody>()->SetUseGravity(false);
+  crowd->GetEntity().AddComponent<eng::SphereCollider>()->SetRadius(0.5f);
+  managers.game->StartGame();
+  managers.levels->StartLevel();
+  game::Wall* w = MakeWall(true);
+  crowd->InstantiateSoldiers(3);
+  w->CollisionEnter(crowd->GetEntity());
+  for (int i = 0; i < 240 && !w->HasExploded(); ++i) Frames(1);
+  ASSERT_TRUE(w->HasExploded()) << "a soldier was sent to the wall that holds the crowd";
+  const float brokenAt = crowd->GetTransform().Position().z;
+  Frames(30);
+  EXPECT_GT(crowd->GetTransform().Position().z, brokenAt + 5);
+  w->TriggerEnter(crowd->GetEntity());
+  EXPECT_EQ(events.Count("EventManager.OnWallEventInitiate"), 1) << "the wall engages the crowd once";
+}
+
 TEST_F(WallTest, AWallBurstsOnceAndItsLabelStopsAtZeroWhateverHitsFollow) {
   MakeCrowd(10, 0);
   game::Wall* w = MakeWall();
