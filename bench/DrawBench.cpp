@@ -1,5 +1,6 @@
 // Drawing benchmarks: the CPU side of a frame of a level-like scene (a track, gates and a crowd of
-// soldiers, each a body and a head, seen from a main camera) at 540 x 960 — the scene walk and
+// running soldiers, each one figure instance whose limbs the vertex shader swings, seen from a main
+// camera) at 540 x 960 — the scene walk and
 // draw-list build, then the submission to the offscreen OpenGL ES renderer (the GPU's own work is
 // waited for outside the timing) — against a raw baseline of the same run that only computes the
 // soldiers' model matrices into a flat array. The build's heap allocations are reported (zero).
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "game/GameTypes.h"
+#include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
@@ -54,29 +56,30 @@ std::unique_ptr<eng::Engine> CrowdScene(int soldiers) {
         {0.3f, 0.6f, 1, 0.6f});
     add("Wall" + std::to_string(g), nullptr, {2.5f, 1, 20.0f + g * 15.0f}, {4.5f, 2, 1}, eng::Primitive::Box, {0.6f, 0.4f, 0.3f, 1});
   }
+  auto run = std::make_shared<eng::AnimatorController>();
+  run->states.push_back({"Run", 0.6f, true, eng::AnimatorPose::Run, "", {}});
   for (int i = 0; i < soldiers; ++i) {
     eng::Entity* s = engine->CreateEntity("Soldier" + std::to_string(i));
     s->GetTransform().SetPosition(SoldierPosition(i));
-    add("Body", s, {0, 0, 0}, {0.4f, 0.3f, 0.4f}, eng::Primitive::Capsule, {0.2f, 0.5f, 1, 1});
-    add("Head", s, {0, 0.45f, 0}, {0.3f, 0.3f, 0.3f}, eng::Primitive::Sphere, {0.95f, 0.8f, 0.7f, 1});
+    auto* animator = s->AddComponent<eng::Animator>();
+    animator->controller = run;
+    animator->cycleOffset = static_cast<float>(i % 7) / 7;
+    add("Body", s, {0, 0, 0}, {0.85f, 0.85f, 0.85f}, eng::Primitive::Figure, {0.2f, 0.5f, 1, 1});
   }
   engine->Step(1.0f / 60);
   return engine;
 }
 
-// The least a frame must do for its soldiers: one model matrix per body part.
+// The least a frame must do for its soldiers: one model matrix per soldier.
 struct RawMatrices {
   std::vector<eng::Vec3> positions;
   std::vector<eng::Mat4> out;
   explicit RawMatrices(int soldiers) {
     for (int i = 0; i < soldiers; ++i) positions.push_back(SoldierPosition(i));
-    out.resize(positions.size() * 2);
+    out.resize(positions.size());
   }
   void Frame() {
-    for (size_t i = 0; i < positions.size(); ++i) {
-      out[2 * i] = eng::Mat4::TRS(positions[i], eng::Quat{}, {0.4f, 0.3f, 0.4f});
-      out[2 * i + 1] = eng::Mat4::TRS(positions[i] + eng::Vec3{0, 0.45f, 0}, eng::Quat{}, {0.3f, 0.3f, 0.3f});
-    }
+    for (size_t i = 0; i < positions.size(); ++i) out[i] = eng::Mat4::TRS(positions[i], eng::Quat{}, {0.85f, 0.85f, 0.85f});
   }
 };
 
