@@ -54,6 +54,7 @@ void Soldier::StartRunning() {
 }
 
 void Soldier::StopRunning() {
+  glide_.Kill();  // it stays where the failure found it (and may collapse there)
   if (eng::Animator* a = _animator.Get()) a->SetBool("Move", false);
 }
 
