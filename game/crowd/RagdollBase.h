@@ -55,7 +55,7 @@ class RagdollBase : public eng::Component {
   static void Register(eng::TypeRegistry& types);
 
   // The static floor made under the character for its limbs (half this size across, 1 deep).
-  static constexpr float kFloorSize = 12;
+  static constexpr float kFloorSize = 40;
 
  protected:
   RagdollBase() = default;
