@@ -3,11 +3,13 @@
 // camera) at 540 x 960 — the scene walk and
 // draw-list build, then the submission to the offscreen OpenGL ES renderer (the GPU's own work is
 // waited for outside the timing) — against a raw baseline of the same run that only computes the
-// soldiers' model matrices into a flat array. The build's heap allocations are reported (zero).
+// soldiers' model matrices into a flat array. submit_cpu_ms is the main thread's own CPU time in
+// the submission (the software rasterizer's worker threads excluded). The build's heap allocations are reported (zero).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,7 +101,14 @@ void BM_FrameCpu(benchmark::State& state) {
     renderer->Finish();
   }
   using Clock = std::chrono::steady_clock;
-  double buildSeconds = 0, submitSeconds = 0;
+  // The main thread's own CPU time in the submission: with a software rasterizer the wall time
+  // also waits for its worker threads, which a phone's GPU would do on its own.
+  auto threadSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  double buildSeconds = 0, submitSeconds = 0, submitCpuSeconds = 0;
   long allocations = 0;
   for (auto _ : state) {
     const long before = g_mallocs.load();
@@ -107,8 +116,10 @@ void BM_FrameCpu(benchmark::State& state) {
     eng::BuildFrame(*engine, kScreen, list);
     const auto built = Clock::now();
     allocations += g_mallocs.load() - before;
+    const double cpuBefore = threadSeconds();
     renderer->Draw(list);
     const auto submitted = Clock::now();
+    submitCpuSeconds += threadSeconds() - cpuBefore;
     state.PauseTiming();
     renderer->Finish();
     state.ResumeTiming();
@@ -128,6 +139,7 @@ void BM_FrameCpu(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
   state.counters["build_ms"] = buildSeconds * 1e3 / n;
   state.counters["submit_ms"] = submitSeconds * 1e3 / n;
+  state.counters["submit_cpu_ms"] = submitCpuSeconds * 1e3 / n;
   state.counters["cpu_ms"] = (buildSeconds + submitSeconds) * 1e3 / n;
   state.counters["raw_ms"] = rawSeconds * 1e3 / n;
   state.counters["cpu_over_raw"] = (buildSeconds + submitSeconds) / rawSeconds;

@@ -116,8 +116,9 @@ void AddPiece(std::vector<MeshTriangle>& out, const std::vector<MeshTriangle>& u
   }
 }
 
-// Few triangles, since a crowd draws hundreds: box legs and arms on their pivots, a box body with
-// a belt, a round head of six segments with two eyes.
+// Few corners, since a crowd draws hundreds (and the camera sees them from behind): box legs and
+// arms on their pivots, a box body, a round head of six segments. A face is added by the
+// character that needs one.
 std::vector<MeshTriangle> BuildFigure() {
   std::vector<MeshTriangle> out;
   const std::vector<MeshTriangle> box = BuildBox();
@@ -132,10 +133,8 @@ std::vector<MeshTriangle> BuildFigure() {
     const MeshPart arm = side < 0 ? MeshPart::LeftArm : MeshPart::RightArm;
     AddPiece(out, box, {side * 0.075f, 0.21f, 0}, {0.12f, 0.42f, 0.13f}, leg, MeshPaint::Shade);
     AddPiece(out, box, {side * 0.205f, 0.53f, 0}, {0.085f, 0.3f, 0.095f}, arm, MeshPaint::Skin);
-    AddPiece(out, box, {side * 0.05f, 0.875f, 0.125f}, {0.035f, 0.045f, 0.03f}, MeshPart::Fixed, MeshPaint::Dark);
   }
   AddPiece(out, box, {0, 0.57f, 0}, {0.3f, 0.32f, 0.18f}, MeshPart::Fixed, MeshPaint::Instance);
-  AddPiece(out, box, {0, 0.43f, 0}, {0.31f, 0.05f, 0.19f}, MeshPart::Fixed, MeshPaint::Dark);
   AddPiece(out, head, {0, 0.86f, 0}, {0.28f, 0.28f, 0.28f}, MeshPart::Fixed, MeshPaint::Skin, true);
   return out;
 }

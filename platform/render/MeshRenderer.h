@@ -18,7 +18,7 @@ class Animator;
 // diameter 1 and height 2 along y; Quad a 1x1 square in the x-z plane facing up (+y); Gem a cut
 // stone of eight facets around, diameter 1 at its girdle and height 1 (point down, flat top);
 // Figure a low-poly character 1 tall standing on the entity's origin and facing +z (a body in the
-// renderer's colour, trousers of a darker shade, bare arms, a head with eyes), whose arms and legs
+// renderer's colour, trousers of a darker shade, bare arms, a round head), whose arms and legs
 // swing in its animator's pose.
 enum class Primitive { Box, Sphere, Capsule, Cylinder, Quad, Gem, Figure };
 
