@@ -1,6 +1,7 @@
 // Particle effects in simulated time: a play lasts its duration, a looping one until stopped;
 // when a play that does not loop ends its stop action leaves the entity, deactivates it or
-// destroys it; play on awake; the burst is the same for the same seed and grows then shrinks.
+// destroys it; play on awake; the burst is the same for the same seed and grows then shrinks; an
+// effect with its own seed leaves the game's generator alone.
 #include <gtest/gtest.h>
 
 #include "platform/core/Engine.h"
@@ -101,6 +102,25 @@ TEST_F(ParticleEffectTest, TheBurstSpreadsOutThenShrinksAndIsTheSameForTheSameSe
   };
   EXPECT_EQ(burst(7), burst(7));
   EXPECT_NE(burst(7), burst(8));
+}
+
+TEST_F(ParticleEffectTest, AnEffectWithItsOwnSeedDrawsNothingFromTheGamesGeneratorAndRepeatsItsBurst) {
+  auto play = [&](int seed) {
+    engine->Rng().Seed(3);
+    eng::ParticleEffect* p = Effect(1, false, eng::ParticleStopAction::None);
+    p->seed = seed;
+    p->Play();
+    Frames(FramesIn(0.3));
+    const eng::Vec3 first = p->Particle(0).offset;
+    engine->Destroy(&p->GetEntity());
+    return std::make_pair(engine->Rng().Range(0, 1 << 30), first);
+  };
+  engine->Rng().Seed(3);
+  const int untouched = engine->Rng().Range(0, 1 << 30);
+  const auto a = play(11), b = play(11);
+  EXPECT_EQ(a.first, untouched) << "the game's next draw is as it was";
+  EXPECT_TRUE(eng::ApproxEqual(a.second, b.second, 1e-6f));
+  EXPECT_NE(play(0).first, untouched) << "without a seed a play draws one";
 }
 
 }  // namespace
