@@ -1,14 +1,15 @@
-// Poses: the displacement each animator pose gives the renderers below the animator.
+// Poses: the displacement each animator pose gives the renderers below the animator, the limb
+// swings of a figure, and the renderers that move with a figure's limb.
 #include "platform/render/Pose.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/animator/Animator.h"
+#include "platform/core/Entity.h"
 #include "platform/core/Transform.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/core/Entity.h"
 
 namespace eng {
 
