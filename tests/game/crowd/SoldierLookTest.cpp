@@ -1,14 +1,17 @@
 // How the shipped soldier is drawn: one figure instance per soldier (a bought helmet or a weapon
-// adds its few pieces), limbs swinging against each other in the run, and neighbours out of step.
+// adds its few pieces), limbs swinging against each other in the run, neighbours out of step, and
+// no limb body until its ragdoll starts.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "game/crowd/RagdolController.h"
 #include "game/crowd/Soldier.h"
 #include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Entity.h"
+#include "platform/physics/Bodies.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
 #include "support/EngineFixture.h"
@@ -82,6 +85,20 @@ TEST_F(SoldierLookTest, RunningSoldiersSwingArmsAndLegsAgainstEachOtherAndOutOfS
     EXPECT_LT(l[0] * l[2], 0) << "an arm swings against the leg on its side";
   }
   EXPECT_GT(std::fabs(figures[0]->limbs[0] - figures[1]->limbs[0]), 0.05f) << "neighbours are out of step";
+}
+
+TEST_F(SoldierLookTest, ARunningSoldierCarriesNoLimbBodyUntilItsRagdollStarts) {
+  game::Soldier* s = Make({0, 0, 0});
+  engine->Step(1.0f / 60);
+  eng::Entity& e = s->GetEntity();
+  EXPECT_TRUE(e.FindAllInDescendants<eng::RigidBody>(true).empty());
+  EXPECT_EQ(e.FindAllInDescendants<eng::Collider>(true).size(), 1u) << "only its capsule";
+  auto* ragdoll = e.Get<game::RagdolController>();
+  ASSERT_NE(ragdoll, nullptr);
+  EXPECT_TRUE(ragdoll->isPlayer);
+  ragdoll->FreeFall();
+  EXPECT_EQ(e.FindAllInDescendants<eng::RigidBody>(true).size(), 1u) << "its one limb, the figure's body";
+  EXPECT_FALSE(e.Get<eng::CapsuleCollider>()->Enabled());
 }
 
 }  // namespace
