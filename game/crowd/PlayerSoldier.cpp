@@ -91,7 +91,8 @@ void PlayerSoldier::InstantiateSoldiers(int amount) {
 void PlayerSoldier::ExtendFormation() {
   if (soldiers.size() <= allGrids.size() || allGrids.empty()) return;
   // The designer's slots lie on a spiral from the centre out (slot i at spacing * sqrt(i) from the
-  // first, turned by the golden angle each); new slots carry it on beside the last one.
+  // first, turned by the golden angle each); new slots carry it on beside the last one, packed
+  // closer (kDenserSpacing) so a crowd of hundreds stays about as wide as the track.
   GridItem* first = allGrids.front().Get();
   GridItem* last = allGrids.back().Get();
   if (!first || !last || !last->GetEntity().Parent()) return;
@@ -105,7 +106,7 @@ void PlayerSoldier::ExtendFormation() {
   while (allGrids.size() < soldiers.size()) {
     const float i = static_cast<float>(allGrids.size());
     const float angle = lastAngle + kGoldenAngle * (i - n);
-    const float r = spacing * std::sqrt(i);
+    const float r = lastAt.Length() + kDenserSpacing * spacing * (std::sqrt(i) - std::sqrt(n));
     eng::Entity* slot = GetEngine().CreateEntity("Slot" + std::to_string(allGrids.size()), &formation);
     slot->GetTransform().SetLocalPosition(centre + eng::Vec3{r * std::cos(angle), 0, r * std::sin(angle)});
     allGrids.emplace_back(slot->AddComponent<GridItem>());

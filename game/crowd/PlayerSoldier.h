@@ -7,7 +7,7 @@
 // to at most kMaxSoldiers soldiers; soldiers in flight to a wall are not re-formed and are neither
 // counted nor chosen by another wall. The designer's slots fill from the centre outwards (slot 0 in
 // the middle, each next one a little further out); a crowd with more soldiers than slots gets new
-// slots that carry the designer's spiral on outwards.
+// slots that carry the designer's spiral on outwards, packed closer.
 #pragma once
 
 #include <functional>
@@ -43,6 +43,7 @@ class PlayerSoldier : public Singleton<PlayerSoldier> {
   static constexpr float kGlideSeconds = 1.0f;
   static constexpr float kWallSequenceDelay = 1.0f;
   static constexpr float kDefaultSlotSpacing = 0.27f;  // a new slot's step when the designer gave one slot
+  static constexpr float kDenserSpacing = 0.55f;       // new slots' spiral step, as a share of the designer's
 
   std::shared_ptr<eng::Template> soldier;
   std::vector<eng::Ref<Soldier>> soldiers;

@@ -33,7 +33,7 @@ TEST_F(CrowdTest, NewSoldiersTakeTheNextListPositionsAndGlideIntoTheirSlotsInOne
 
 TEST_F(CrowdTest, ACrowdBeyondTheDesignersSlotsGetsNewSlotsCarryingTheirSpiralOnOutwards) {
   // The designer's ten slots on a spiral from the centre (slot i at 0.3 * sqrt(i), turned by the
-  // golden angle each); forty soldiers fill it from the centre out and carry it on.
+  // golden angle each, the last at 0.9); forty soldiers fill it from the centre out and carry it on.
   MakeCrowd(0, 0, {1, 0, 3});
   constexpr float kStep = 0.3f, kGolden = 2.3999632f;
   for (int i = 0; i < 10; ++i) {
@@ -50,12 +50,14 @@ TEST_F(CrowdTest, ACrowdBeyondTheDesignersSlotsGetsNewSlotsCarryingTheirSpiralOn
     game::GridItem* slot = crowd->allGrids[i].Get();
     ASSERT_TRUE(slot);
     EXPECT_EQ(SoldierAt(i)->GetEntity().Parent(), &slot->GetEntity()) << i;
-    const Vec3 local = slot->GetTransform().LocalPosition();
-    EXPECT_NEAR(local.Length(), kStep * std::sqrt(static_cast<float>(i)), 1e-3f) << i;  // centre outwards
+    // Centre outwards: the designer's spiral, then on from its last slot at a closer step.
+    const float r = i < 10 ? kStep * std::sqrt(static_cast<float>(i))
+                           : kStep * 3 + game::PlayerSoldier::kDenserSpacing * kStep * (std::sqrt(static_cast<float>(i)) - 3);
+    EXPECT_NEAR(slot->GetTransform().LocalPosition().Length(), r, 1e-3f) << i;
     at.push_back(SoldierAt(i)->GetTransform().Position());
   }
   for (size_t i = 0; i < at.size(); ++i)
-    for (size_t j = i + 1; j < at.size(); ++j) EXPECT_GT((at[i] - at[j]).Length(), kStep * 0.8f) << i << " " << j;
+    for (size_t j = i + 1; j < at.size(); ++j) EXPECT_GT((at[i] - at[j]).Length(), kStep * 0.5f) << i << " " << j;
 }
 
 TEST_F(CrowdTest, ACrowdOfSlotsInALineGetsNewSlotsFurtherOutThanTheLast) {
