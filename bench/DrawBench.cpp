@@ -1,17 +1,21 @@
 // Drawing benchmarks: the CPU side of a frame of a level-like scene (a track, gates and a crowd of
-// soldiers, each a body and a head, seen from a main camera) at 540 x 960 — the scene walk and
+// running soldiers, each one figure instance whose limbs the vertex shader swings, seen from a main
+// camera) at 540 x 960 — the scene walk and
 // draw-list build, then the submission to the offscreen OpenGL ES renderer (the GPU's own work is
 // waited for outside the timing) — against a raw baseline of the same run that only computes the
-// soldiers' model matrices into a flat array. The build's heap allocations are reported (zero).
+// soldiers' model matrices into a flat array. submit_cpu_ms is the main thread's own CPU time in
+// the submission (the software rasterizer's worker threads excluded). The build's heap allocations are reported (zero).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/GameTypes.h"
+#include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
@@ -54,29 +58,30 @@ std::unique_ptr<eng::Engine> CrowdScene(int soldiers) {
         {0.3f, 0.6f, 1, 0.6f});
     add("Wall" + std::to_string(g), nullptr, {2.5f, 1, 20.0f + g * 15.0f}, {4.5f, 2, 1}, eng::Primitive::Box, {0.6f, 0.4f, 0.3f, 1});
   }
+  auto run = std::make_shared<eng::AnimatorController>();
+  run->states.push_back({"Run", 0.6f, true, eng::AnimatorPose::Run, "", {}});
   for (int i = 0; i < soldiers; ++i) {
     eng::Entity* s = engine->CreateEntity("Soldier" + std::to_string(i));
     s->GetTransform().SetPosition(SoldierPosition(i));
-    add("Body", s, {0, 0, 0}, {0.4f, 0.3f, 0.4f}, eng::Primitive::Capsule, {0.2f, 0.5f, 1, 1});
-    add("Head", s, {0, 0.45f, 0}, {0.3f, 0.3f, 0.3f}, eng::Primitive::Sphere, {0.95f, 0.8f, 0.7f, 1});
+    auto* animator = s->AddComponent<eng::Animator>();
+    animator->controller = run;
+    animator->cycleOffset = static_cast<float>(i % 7) / 7;
+    add("Body", s, {0, 0, 0}, {0.85f, 0.85f, 0.85f}, eng::Primitive::Figure, {0.2f, 0.5f, 1, 1});
   }
   engine->Step(1.0f / 60);
   return engine;
 }
 
-// The least a frame must do for its soldiers: one model matrix per body part.
+// The least a frame must do for its soldiers: one model matrix per soldier.
 struct RawMatrices {
   std::vector<eng::Vec3> positions;
   std::vector<eng::Mat4> out;
   explicit RawMatrices(int soldiers) {
     for (int i = 0; i < soldiers; ++i) positions.push_back(SoldierPosition(i));
-    out.resize(positions.size() * 2);
+    out.resize(positions.size());
   }
   void Frame() {
-    for (size_t i = 0; i < positions.size(); ++i) {
-      out[2 * i] = eng::Mat4::TRS(positions[i], eng::Quat{}, {0.4f, 0.3f, 0.4f});
-      out[2 * i + 1] = eng::Mat4::TRS(positions[i] + eng::Vec3{0, 0.45f, 0}, eng::Quat{}, {0.3f, 0.3f, 0.3f});
-    }
+    for (size_t i = 0; i < positions.size(); ++i) out[i] = eng::Mat4::TRS(positions[i], eng::Quat{}, {0.85f, 0.85f, 0.85f});
   }
 };
 
@@ -96,7 +101,14 @@ void BM_FrameCpu(benchmark::State& state) {
     renderer->Finish();
   }
   using Clock = std::chrono::steady_clock;
-  double buildSeconds = 0, submitSeconds = 0;
+  // The main thread's own CPU time in the submission: with a software rasterizer the wall time
+  // also waits for its worker threads, which a phone's GPU would do on its own.
+  auto threadSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  double buildSeconds = 0, submitSeconds = 0, submitCpuSeconds = 0;
   long allocations = 0;
   for (auto _ : state) {
     const long before = g_mallocs.load();
@@ -104,8 +116,10 @@ void BM_FrameCpu(benchmark::State& state) {
     eng::BuildFrame(*engine, kScreen, list);
     const auto built = Clock::now();
     allocations += g_mallocs.load() - before;
+    const double cpuBefore = threadSeconds();
     renderer->Draw(list);
     const auto submitted = Clock::now();
+    submitCpuSeconds += threadSeconds() - cpuBefore;
     state.PauseTiming();
     renderer->Finish();
     state.ResumeTiming();
@@ -125,6 +139,7 @@ void BM_FrameCpu(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
   state.counters["build_ms"] = buildSeconds * 1e3 / n;
   state.counters["submit_ms"] = submitSeconds * 1e3 / n;
+  state.counters["submit_cpu_ms"] = submitCpuSeconds * 1e3 / n;
   state.counters["cpu_ms"] = (buildSeconds + submitSeconds) * 1e3 / n;
   state.counters["raw_ms"] = rawSeconds * 1e3 / n;
   state.counters["cpu_over_raw"] = (buildSeconds + submitSeconds) / rawSeconds;

@@ -56,6 +56,8 @@ class PlayerMovement : public eng::Component {
   // Holds the forward run while `wall` stands (its soldiers are on their way to break it).
   void BlockAt(WallTarget& wall) { blockingWall = &wall; }
   bool Blocked() const;
+  // The run has started and no wall has stopped it.
+  bool IsRunning() const { return isGameStarted && !obstacleCollide; }
 
   // The lane clamp: below min gives min, otherwise above max gives max (also when min > max).
   static float ClampToLane(float x, float min, float max);

@@ -2,6 +2,7 @@
 #include "game/crowd/PlayerSoldier.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/core/EventManager.h"
 #include "game/crowd/CrowdTargets.h"
@@ -87,7 +88,33 @@ void PlayerSoldier::InstantiateSoldiers(int amount) {
   FormatStickman();
 }
 
+void PlayerSoldier::ExtendFormation() {
+  if (soldiers.size() <= allGrids.size() || allGrids.empty()) return;
+  // The designer's slots lie on a spiral from the centre out (slot i at spacing * sqrt(i) from the
+  // first, turned by the golden angle each); new slots carry it on beside the last one, packed
+  // closer (kDenserSpacing) so a crowd of hundreds stays about as wide as the track.
+  GridItem* first = allGrids.front().Get();
+  GridItem* last = allGrids.back().Get();
+  if (!first || !last || !last->GetEntity().Parent()) return;
+  eng::Entity& formation = *last->GetEntity().Parent();
+  const eng::Vec3 centre = first->GetTransform().LocalPosition();
+  const eng::Vec3 lastAt = last->GetTransform().LocalPosition() - centre;
+  const float n = static_cast<float>(allGrids.size() - 1);
+  const float spacing = n > 0 && lastAt.Length() > 0 ? lastAt.Length() / std::sqrt(n) : kDefaultSlotSpacing;
+  const float lastAngle = std::atan2(lastAt.z, lastAt.x);
+  constexpr float kGoldenAngle = 2.3999632f;  // radians
+  while (allGrids.size() < soldiers.size()) {
+    const float i = static_cast<float>(allGrids.size());
+    const float angle = lastAngle + kGoldenAngle * (i - n);
+    const float r = lastAt.Length() + kDenserSpacing * spacing * (std::sqrt(i) - std::sqrt(n));
+    eng::Entity* slot = GetEngine().CreateEntity("Slot" + std::to_string(allGrids.size()), &formation);
+    slot->GetTransform().SetLocalPosition(centre + eng::Vec3{r * std::cos(angle), 0, r * std::sin(angle)});
+    allGrids.emplace_back(slot->AddComponent<GridItem>());
+  }
+}
+
 void PlayerSoldier::FormatStickman() {
+  ExtendFormation();
   for (auto& slot : allGrids)
     if (GridItem* g = slot.Get()) g->isAvailable = true;
   eng::TweenModule& tweens = eng::Tweens(GetEngine());
@@ -164,12 +191,8 @@ void PlayerSoldier::ClearWallSequence() {
   if (WallSequenceFlag* flag = _portalActivator.Get()) flag->wallSequence = false;
 }
 
+// The weapon shows on the soldiers themselves (no prop of the crowd's own).
 void PlayerSoldier::EnableWeapon(int weaponIndex) {
-  if (weaponIndex == 1) {
-    if (eng::Entity* e = sword.Get()) e->SetActiveSelf(true);
-  } else if (weaponIndex == 0) {
-    if (eng::Entity* e = axe.Get()) e->SetActiveSelf(true);
-  }
   for (auto& s : soldiers)
     if (IsLiveSoldier(s)) s->EnableWeapon(weaponIndex);
 }
@@ -179,8 +202,6 @@ void PlayerSoldier::Register(eng::TypeRegistry& types) {
       .Field("soldier", &PlayerSoldier::soldier)
       .Field("soldiers", &PlayerSoldier::soldiers)
       .Field("allGrids", &PlayerSoldier::allGrids)
-      .Field("axe", &PlayerSoldier::axe)
-      .Field("sword", &PlayerSoldier::sword)
       .Operation("InstantiateSoldiers", &PlayerSoldier::InstantiateSoldiers)
       .Operation("RemoveSoldier", &PlayerSoldier::RemoveSoldier)
       .Operation("EnableWeapon", &PlayerSoldier::EnableWeapon)

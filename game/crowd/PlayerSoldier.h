@@ -5,7 +5,9 @@
 //
 // Dead entries (soldiers destroyed by something else) are passed over by every loop. A crowd grows
 // to at most kMaxSoldiers soldiers; soldiers in flight to a wall are not re-formed and are neither
-// counted nor chosen by another wall.
+// counted nor chosen by another wall. The designer's slots fill from the centre outwards (slot 0 in
+// the middle, each next one a little further out); a crowd with more soldiers than slots gets new
+// slots that carry the designer's spiral on outwards, packed closer.
 #pragma once
 
 #include <functional>
@@ -40,12 +42,12 @@ class PlayerSoldier : public Singleton<PlayerSoldier> {
   static constexpr int kMaxSoldiers = 1000;
   static constexpr float kGlideSeconds = 1.0f;
   static constexpr float kWallSequenceDelay = 1.0f;
+  static constexpr float kDefaultSlotSpacing = 0.27f;  // a new slot's step when the designer gave one slot
+  static constexpr float kDenserSpacing = 0.55f;       // new slots' spiral step, as a share of the designer's
 
   std::shared_ptr<eng::Template> soldier;
   std::vector<eng::Ref<Soldier>> soldiers;
   std::vector<eng::Ref<GridItem>> allGrids;
-  eng::Ref<eng::Entity> axe;
-  eng::Ref<eng::Entity> sword;
 
   void InstantiateSoldiers(int amount);
   void RemoveSoldier(int amount);
@@ -85,6 +87,8 @@ class PlayerSoldier : public Singleton<PlayerSoldier> {
  private:
   void ClearList();
   void FormatStickman();
+  // Adds slots beyond the designer's when the crowd outgrows them, on with their spiral.
+  void ExtendFormation();
   void SetParentNull();
   void ClearWallSequence();
   void Explode(const Soldier& s);

@@ -1,7 +1,10 @@
 // Switching a character between animated and ragdoll mode.
 #include "game/crowd/RagdollBase.h"
 
+#include <cmath>
+
 #include "platform/animator/Animator.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Entity.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/physics/Bodies.h"
@@ -39,7 +42,43 @@ eng::Collider* RagdollBase::MainCollider() {
   return mainCollider.Get();
 }
 
+void RagdollBase::BuildLimbs() {
+  if (!ragdollRoot) return;
+  bool built = false;
+  for (RagdollLimb* limb : ragdollRoot->FindAllInDescendants<RagdollLimb>(false)) {
+    if (limb->built_) continue;
+    limb->built_ = true;
+    built = true;
+    eng::Entity& e = limb->GetEntity();
+    auto* body = e.AddComponent<eng::RigidBody>();
+    body->SetMass(limb->mass);
+    body->SetKinematic(true);
+    auto* box = e.AddComponent<eng::BoxCollider>();
+    box->SetSize(limb->size);
+    box->SetCenter(limb->center);
+    box->SetEnabled(false);
+  }
+  if (!built) return;
+  // Something to land on: a static slab whose top is level with the character's feet, shared by
+  // the characters that collapse around the same place (a crowd makes one).
+  static eng::Ref<eng::Entity> lastFloor;
+  const eng::Vec3 feet = GetTransform().Position();
+  const eng::Entity* near = lastFloor.Get();
+  const eng::Vec3 offset = near ? near->GetTransform().Position() + eng::Vec3{0, 0.5f, 0} - feet : eng::Vec3{};
+  if (!near || near->IsGoingAway() || std::fabs(offset.y) > 0.05f || std::fabs(offset.x) > kFloorSize / 4 ||
+      std::fabs(offset.z) > kFloorSize / 4) {
+    eng::Entity* floor = GetEngine().CreateEntity("RagdollFloor");
+    floor->GetTransform().SetPosition(feet - eng::Vec3{0, 0.5f, 0});
+    floor->AddComponent<eng::BoxCollider>()->SetSize({kFloorSize, 1, kFloorSize});
+    lastFloor = floor;
+  }
+  ragdollColliders.clear();
+  ragdollRigidbodies.clear();
+  collidersFound_ = bodiesFound_ = false;
+}
+
 void RagdollBase::ActivateRagdoll() {
+  BuildLimbs();
   if (eng::Animator* a = Animator()) a->SetEnabled(false);
   SetRigidbodies(false, true);
   SetColliders(true, true);
@@ -54,8 +93,19 @@ void RagdollBase::DisableRagdoll() {
 }
 
 void RagdollBase::AddForceToRagdollObject(eng::Vec3 direction, float force) {
-  for (const auto& b : RagdollRigidbodies())
-    if (eng::RigidBody* body = b.Get()) body->AddImpulse(direction * force);
+  for (const auto& b : RagdollRigidbodies()) {
+    eng::RigidBody* body = b.Get();
+    if (!body) continue;
+    // A limb made this frame joins the physics world at the next step: it carries the change of
+    // velocity the impulse gives until then.
+    if (body->InWorld()) body->AddImpulse(direction * force);
+    else if (body->Mass() > 0) body->SetVelocity(body->Velocity() + direction * (force / body->Mass()));
+    // A limb described by a RagdollLimb may also tumble over, head first, the way it is pushed.
+    if (const RagdollLimb* limb = body->GetEntity().Get<RagdollLimb>(); limb && limb->tumble != 0) {
+      const eng::Vec3 axis = eng::Cross(eng::Vec3::Up(), direction);
+      body->SetAngularVelocity(body->AngularVelocity() + axis * (limb->tumble * force));
+    }
+  }
 }
 
 void RagdollBase::SetRigidbodies(bool state, bool setMain) {
@@ -73,6 +123,14 @@ void RagdollBase::SetColliders(bool state, bool setMain) {
   eng::Collider* main = MainCollider();
   if (!main || !setMain) return;
   main->SetEnabled(!state);
+}
+
+void RagdollLimb::Register(eng::TypeRegistry& types) {
+  types.AddComponentType<RagdollLimb>("RagdollLimb")
+      .Field("size", &RagdollLimb::size)
+      .Field("center", &RagdollLimb::center)
+      .Field("mass", &RagdollLimb::mass)
+      .Field("tumble", &RagdollLimb::tumble);
 }
 
 void RagdollBase::Register(eng::TypeRegistry& types) {

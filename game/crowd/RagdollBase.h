@@ -3,6 +3,10 @@
 // main body kinematic with speculative detection, the main collider off). The limbs are the bodies
 // and colliders under ragdollRoot; the main body and collider are the nearest on the entity or
 // above it.
+//
+// Limbs may also be described by RagdollLimb components under ragdollRoot: their bodies and box
+// colliders are made only when the ragdoll first starts (a running crowd carries no limb bodies),
+// together with a static floor under the character for them to land on; the lookups then see them.
 #pragma once
 
 #include <vector>
@@ -20,6 +24,24 @@ class TypeRegistry;
 
 namespace game {
 
+// A limb whose body is made when its character's ragdoll first starts: a box of `size` around
+// `center` (in the entity's own units) weighing `mass`. A push on the ragdoll also sets it
+// tumbling over in the push's direction at `tumble` radians a second per unit of push.
+class RagdollLimb : public eng::Component {
+ public:
+  eng::Vec3 size{0.3f, 0.3f, 0.3f};
+  eng::Vec3 center{};
+  float mass = 1;
+  float tumble = 0;
+  bool IsBuilt() const { return built_; }
+
+  static void Register(eng::TypeRegistry& types);
+
+ private:
+  friend class RagdollBase;
+  bool built_ = false;
+};
+
 class RagdollBase : public eng::Component {
  public:
   eng::Ref<eng::Entity> ragdollRoot;  // root of the limb hierarchy
@@ -32,6 +54,9 @@ class RagdollBase : public eng::Component {
 
   static void Register(eng::TypeRegistry& types);
 
+  // The static floor made under the character for its limbs (half this size across, 1 deep).
+  static constexpr float kFloorSize = 40;
+
  protected:
   RagdollBase() = default;
   void ActivateRagdoll();
@@ -43,6 +68,9 @@ class RagdollBase : public eng::Component {
   eng::Animator* Animator();
   void SetRigidbodies(bool state, bool setMain);
   void SetColliders(bool state, bool setMain);
+  // Makes the bodies and colliders of the RagdollLimb components under ragdollRoot that have none
+  // yet, and the floor; the limb lookups are made again afterwards.
+  void BuildLimbs();
 
   std::vector<eng::Ref<eng::Collider>> ragdollColliders;
   std::vector<eng::Ref<eng::RigidBody>> ragdollRigidbodies;

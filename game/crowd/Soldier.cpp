@@ -2,7 +2,10 @@
 #include "game/crowd/Soldier.h"
 
 #include "game/core/EventManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
 #include "game/crowd/CrowdTargets.h"
+#include "game/crowd/PlayerMovement.h"
 #include "game/crowd/PlayerSoldier.h"
 #include "game/pooling/PoolingSystem.h"
 #include "platform/animator/Animator.h"
@@ -16,16 +19,43 @@ constexpr float kAimBehindWall = -0.35f;               // the flight aims this f
 const eng::Vec3 kBurstOffset{0, 0.5f, -0.4f};          // where the burst shows, from the wall's origin
 }  // namespace
 
-void Soldier::OnCreated() { _animator = GetEntity().Get<eng::Animator>(); }
+void Soldier::OnCreated() {
+  _animator = GetEntity().Get<eng::Animator>();
+  // Each soldier's run cycle starts elsewhere in the pass (a golden-ratio sequence spreads them
+  // evenly), so the crowd does not step in time.
+  static float offset = 0;
+  offset += 0.6180339f;
+  offset -= static_cast<float>(static_cast<int>(offset));
+  if (eng::Animator* a = _animator.Get()) a->cycleOffset = offset;
+}
 
 void Soldier::OnEnabled() {
   LaunchToWall.AddListener(this, &Soldier::MoveTowardsWall);
   EventManager::OnLevelComplete.AddListener(this, &Soldier::SetDance);
+  if (LevelManager* levels = LevelManager::Instance()) levels->OnLevelStart.AddListener(this, &Soldier::StartRunning);
+  if (GameManager* game = GameManager::Instance()) game->OnStageFail.AddListener(this, &Soldier::StopRunning);
+  // A soldier that joins a crowd already on its way runs with it.
+  for (const eng::Entity* e = GetEntity().Parent(); e; e = e->Parent())
+    if (const PlayerMovement* m = e->Get<PlayerMovement>()) {
+      if (m->IsRunning()) StartRunning();
+      break;
+    }
 }
 
 void Soldier::OnDisabled() {
   LaunchToWall.RemoveListener(this, &Soldier::MoveTowardsWall);
   EventManager::OnLevelComplete.RemoveListener(this, &Soldier::SetDance);
+  if (LevelManager* levels = LevelManager::Instance()) levels->OnLevelStart.RemoveListener(this, &Soldier::StartRunning);
+  if (GameManager* game = GameManager::Instance()) game->OnStageFail.RemoveListener(this, &Soldier::StopRunning);
+}
+
+void Soldier::StartRunning() {
+  if (eng::Animator* a = _animator.Get()) a->SetBool("Move", true);
+}
+
+void Soldier::StopRunning() {
+  glide_.Kill();  // it stays where the failure found it (and may collapse there)
+  if (eng::Animator* a = _animator.Get()) a->SetBool("Move", false);
 }
 
 void Soldier::OnDestroyed() {

@@ -2,6 +2,8 @@
 // dance poses, and breaks walls: launched through LaunchToWall, it flies in a straight line into
 // the wall, bursts there ("OrangeExplosion"), takes one hit point off the wall, leaves the crowd's
 // list and is destroyed. A soldier is launched at most once; the launch ends its formation glide.
+// Its animator's "Move" follows the crowd's run (on from the level's start, or at once when it
+// joins a running crowd; off when the stage fails), so the soldier is drawn running.
 #pragma once
 
 #include "game/core/Event.h"
@@ -44,6 +46,9 @@ class Soldier : public eng::Component {
   void Arrive(eng::Ref<WallTarget> wall);
   void SetAnimatorFly();
   void SetDance();
+  // The soldier's own animator runs while the crowd runs (drawn as the run cycle).
+  void StartRunning();
+  void StopRunning();
 
   eng::Ref<eng::Animator> _animator;
   eng::Tween glide_;  // the glide into its formation slot (PlayerSoldier)

@@ -26,6 +26,7 @@ void RegisterTrackTypes(eng::TypeRegistry& types) {
   EndGameConfettiController::Register(types);
   NavMeshController::Register(types);
   RagdollBase::Register(types);
+  RagdollLimb::Register(types);
   RagdolController::Register(types);
   PlayerAnimatorController::Register(types);
 }

@@ -362,6 +362,7 @@ void AnimatorModule::RegisterTypes(TypeRegistry& types) {
   types.AddComponentType<Animator>("Animator")
       .Field("controller", &Animator::controller)
       .Field("speed", &Animator::speed)
+      .Field("cycleOffset", &Animator::cycleOffset)
       .Runtime([](const Animator& a) {
         nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
         if (const AnimatorController* c = a.controller.get())

@@ -114,6 +114,9 @@ class Animator : public Component {
  public:
   std::shared_ptr<AnimatorController> controller;
   float speed = 1;  // scales every clip's playback
+  // Drawing only: the share of a pass the drawn run cycle starts at, so the members of a crowd do
+  // not step in time (Pose.h).
+  float cycleOffset = 0;
 
   void SetBool(std::string_view name, bool value);
   bool GetBool(std::string_view name) const;

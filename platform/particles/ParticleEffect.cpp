@@ -27,7 +27,7 @@ void ParticleEffect::Play() {
   if (!IsActiveAndEnabled()) return;
   playing_ = true;
   elapsed_ = 0;
-  seed_ = static_cast<uint32_t>(GetEngine().Rng().Range(0, 1 << 30));
+  seed_ = seed != 0 ? static_cast<uint32_t>(seed) : static_cast<uint32_t>(GetEngine().Rng().Range(0, 1 << 30));
 }
 
 void ParticleEffect::Stop() {
@@ -124,6 +124,7 @@ void ParticleModule::RegisterTypes(TypeRegistry& types) {
       .Field("shape", &ParticleEffect::shape)
       .Field("radius", &ParticleEffect::radius)
       .Field("colors", &ParticleEffect::colors)
+      .Field("seed", &ParticleEffect::seed)
       .Runtime([](const ParticleEffect& p) {
         return nlohmann::ordered_json{{"playing", p.IsPlaying()}, {"elapsed", std::round(static_cast<double>(p.Elapsed()) * 1e4) / 1e4}};
       })

@@ -47,9 +47,12 @@ class ParticleEffect : public Component {
   float radius = 1;  // Swirl: the ring's radius; Confetti: the width of the band they start from
   // When not empty, particle i takes colours[i % size] instead of `color`.
   std::vector<Color> colors;
+  // Not 0: every play scatters its particles by this seed and draws nothing from the engine's
+  // random generator (an effect on every new character leaves the game's draws as they were).
+  int seed = 0;
 
   // Starts a play from its beginning (again, if it is playing), with a new seed taken from the
-  // engine's random generator. Nothing plays while the effect is not active and enabled.
+  // engine's random generator (or `seed`). Nothing plays while the effect is not active and enabled.
   void Play();
   // Ends the play at once; the stop action is not applied.
   void Stop();

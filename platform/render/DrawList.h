@@ -6,6 +6,7 @@
 // (Renderer.h) turns it into pixels.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,15 @@ namespace eng {
 class Engine;
 class Camera;
 
-inline constexpr int kPrimitiveCount = 7;
+inline constexpr int kPrimitiveCount = 8;
 
-// One placed copy of a primitive: its model matrix (world placement and scale) and colour.
+// One placed copy of a primitive: its model matrix (world placement and scale), colour, and the
+// forward swing in radians of the figure's left arm, right arm, left leg and right leg (zero for
+// every other mesh).
 struct MeshInstance {
   Mat4 model;
   Color color;
+  std::array<float, 4> limbs{};
 };
 
 // Instances of one primitive drawn with one call. `mirrored` instances have a negative scale, so

@@ -34,9 +34,22 @@ constexpr float kShadowCentreAhead = 16; // the map centres this far ahead of th
 // Distance fog: from the share kFogStart of the far plane (at most kFogStartMax units) to the far plane
 // or kFogEndMax units, whichever is nearer.
 constexpr float kFogStartMax = 45, kFogEndMax = 190;
-constexpr int kInstanceFloats = 20;  // a model matrix and a colour
+constexpr int kInstanceFloats = 24;  // a model matrix, a colour and a figure's four limb swings
+constexpr int kVertexFloats = 8;     // position, normal, the limb it swings with, its paint
 
-const char* kMeshVertex = R"(#version 300 es
+// The figure's limbs turned about their pivots (uPivots, by part) by the instance's swings, the
+// same turn as SwingAbout (Mesh.h); other meshes have every corner on part 0, which stays put.
+#define FIGURE_LIMBS \
+  "layout(location = 7) in vec2 aPartPaint;\n" \
+  "layout(location = 8) in vec4 aLimbs;\n" \
+  "uniform vec3 uPivots[5];\n" \
+  "vec3 Swing(vec3 v, float c, float s) { return vec3(v.x, v.y * c + v.z * s, -v.y * s + v.z * c); }\n" \
+  "float LimbAngle() {\n" \
+  "  int part = int(aPartPaint.x + 0.5);\n" \
+  "  return part == 1 ? aLimbs.x : part == 2 ? aLimbs.y : part == 3 ? aLimbs.z : part == 4 ? aLimbs.w : 0.0;\n" \
+  "}\n"
+
+const char* kMeshVertex = "#version 300 es\n" FIGURE_LIMBS R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aModel0;
@@ -50,14 +63,31 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vShadow;
+// A corner's colour by its paint: the instance's, a darker shade of it, skin, dark, white.
+vec3 Paint(int paint) {
+  if (paint == 1) return aColor.rgb * 0.5;
+  if (paint == 2) return vec3(1.0, 0.80, 0.64);
+  if (paint == 3) return vec3(0.08, 0.08, 0.10);
+  if (paint == 4) return vec3(0.95, 0.95, 0.95);
+  return aColor.rgb;
+}
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-  vec4 world = model * vec4(aPosition, 1.0);
+  int part = int(aPartPaint.x + 0.5);
+  vec3 position = aPosition;
+  vec3 normal = aNormal;
+  if (part != 0) {
+    float angle = LimbAngle();
+    float c = cos(angle), s = sin(angle);
+    position = uPivots[part] + Swing(aPosition - uPivots[part], c, s);
+    normal = Swing(aNormal, c, s);
+  }
+  vec4 world = model * vec4(position, 1.0);
   // The inverse transpose of rotation * scale is rotation / scale: the model's columns over their squared lengths.
   vec3 squared = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
-  vNormal = mat3(model) * (aNormal / max(squared, vec3(1e-8)));
+  vNormal = mat3(model) * (normal / max(squared, vec3(1e-8)));
   vWorld = world.xyz;
-  vColor = aColor;
+  vColor = vec4(Paint(int(aPartPaint.y + 0.5)), aColor.a);
   // Looked up a little off the surface, so a face does not shadow itself.
   vShadow = uWorldToShadow * vec4(world.xyz + normalize(vNormal) * 0.04, 1.0);
   gl_Position = uWorldToClip * world;
@@ -97,14 +127,22 @@ void main() {
 }
 )";
 
-const char* kDepthVertex = R"(#version 300 es
+const char* kDepthVertex = "#version 300 es\n" FIGURE_LIMBS R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec4 aModel0;
 layout(location = 3) in vec4 aModel1;
 layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
 uniform mat4 uWorldToShadow;
-void main() { gl_Position = uWorldToShadow * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0); }
+void main() {
+  int part = int(aPartPaint.x + 0.5);
+  vec3 position = aPosition;
+  if (part != 0) {
+    float angle = LimbAngle();
+    position = uPivots[part] + Swing(aPosition - uPivots[part], cos(angle), sin(angle));
+  }
+  gl_Position = uWorldToShadow * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(position, 1.0);
+}
 )";
 
 const char* kDepthFragment = R"(#version 300 es
@@ -284,6 +322,18 @@ bool Renderer::Impl::Init(std::string& error) {
   spriteProgram = skyProgram ? Link(kSpriteVertex, kSpriteFragment, error) : 0;
   flatProgram = spriteProgram ? Link(kFlatVertex, kFlatFragment, error) : 0;
   if (!flatProgram) return false;
+  // The figure's limb pivots, by part (they never change).
+  std::array<float, kMeshPartCount * 3> pivots{};
+  for (int part = 0; part < kMeshPartCount; ++part) {
+    const Vec3 p = FigurePivot(static_cast<MeshPart>(part));
+    pivots[static_cast<size_t>(part) * 3] = p.x;
+    pivots[static_cast<size_t>(part) * 3 + 1] = p.y;
+    pivots[static_cast<size_t>(part) * 3 + 2] = p.z;
+  }
+  for (GLuint program : {meshProgram, depthProgram}) {
+    glUseProgram(program);
+    glUniform3fv(glGetUniformLocation(program, "uPivots"), kMeshPartCount, pivots.data());
+  }
 
   // The primitive meshes: corners shared between triangles (position and normal), drawn by index,
   // so each corner is shaded once per instance.
@@ -292,15 +342,16 @@ bool Renderer::Impl::Init(std::string& error) {
     const auto mesh = static_cast<Primitive>(m);
     std::vector<float> data;
     std::vector<uint16_t> indices;
-    std::map<std::array<int, 6>, uint16_t> seen;
+    std::map<std::array<int, 8>, uint16_t> seen;
     for (const MeshTriangle& t : PrimitiveMesh(mesh)) {
       const Vec3 face = Cross(t.b - t.a, t.c - t.a).Normalized();
+      const auto part = static_cast<float>(t.part), paint = static_cast<float>(t.paint);
       for (Vec3 p : {t.a, t.b, t.c}) {
-        const Vec3 n = SmoothNormal(mesh, p, face);
+        const Vec3 n = t.smooth ? (p - t.centre).Normalized() : SmoothNormal(mesh, p, face);
         auto q = [](float v) { return static_cast<int>(std::lround(v * 4096)); };
-        const std::array<int, 6> key{q(p.x), q(p.y), q(p.z), q(n.x), q(n.y), q(n.z)};
-        auto [it, added] = seen.emplace(key, static_cast<uint16_t>(data.size() / 6));
-        if (added) data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        const std::array<int, 8> key{q(p.x), q(p.y), q(p.z), q(n.x), q(n.y), q(n.z), q(part), q(paint)};
+        auto [it, added] = seen.emplace(key, static_cast<uint16_t>(data.size() / kVertexFloats));
+        if (added) data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, part, paint});
         indices.push_back(it->second);
       }
     }
@@ -314,12 +365,15 @@ bool Renderer::Impl::Init(std::string& error) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIndices[m]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
                  GL_STATIC_DRAW);
+    const GLsizei stride = kVertexFloats * sizeof(float);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(7);
+    glVertexAttribPointer(7, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    for (GLuint a = 2; a <= 6; ++a) {
+    for (GLuint a : {2u, 3u, 4u, 5u, 6u, 8u}) {
       glEnableVertexAttribArray(a);
       glVertexAttribDivisor(a, 1);
     }
@@ -463,8 +517,8 @@ GLuint Renderer::Impl::Picture(const std::string& name) {
 void Renderer::Impl::BindInstances(GLintptr firstInstance) {
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   const GLsizei stride = kInstanceFloats * sizeof(float);
-  for (GLuint a = 0; a < 5; ++a)
-    glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, stride,
+  for (GLuint a = 0; a < 6; ++a)
+    glVertexAttribPointer(a < 5 ? 2 + a : 8, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(firstInstance * stride + static_cast<GLintptr>(a * 4 * sizeof(float))));
 }
 
@@ -523,6 +577,7 @@ void Renderer::Impl::UploadInstances(const DrawList& list) {
   auto add = [&](const MeshInstance& in) {
     instanceData.insert(instanceData.end(), in.model.m.begin(), in.model.m.end());
     instanceData.insert(instanceData.end(), {in.color.r, in.color.g, in.color.b, in.color.a});
+    instanceData.insert(instanceData.end(), in.limbs.begin(), in.limbs.end());
   };
   for (const MeshBatch& batch : list.opaque)
     for (const MeshInstance& in : batch.instances) add(in);

@@ -3,6 +3,8 @@
 // the flat quad.
 #include "platform/render/Mesh.h"
 
+#include "platform/render/DrawList.h"
+
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -15,9 +17,17 @@ namespace {
 constexpr int kSegments = 16;  // around the y axis
 constexpr int kArcSteps = 6;   // per half circle of a sphere or a capsule's end
 
+MeshTriangle Corners(Vec3 a, Vec3 b, Vec3 c) {
+  MeshTriangle t;
+  t.a = a;
+  t.b = b;
+  t.c = c;
+  return t;
+}
+
 void AddQuad(std::vector<MeshTriangle>& out, Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
-  out.push_back({a, b, c});
-  out.push_back({a, c, d});
+  out.push_back(Corners(a, b, c));
+  out.push_back(Corners(a, c, d));
 }
 
 // Makes every face of a convex shape centred on the origin point away from the centre.
@@ -52,8 +62,8 @@ std::vector<MeshTriangle> Revolve(const std::vector<Vec2>& profile, int segments
     for (int s = 0; s < segments; ++s) {
       const Vec3 a = at(i, s), b = at(i, s + 1), c = at(i + 1, s + 1), d = at(i + 1, s);
       // A profile point on the axis makes one triangle of each quad collapse: leave it out.
-      if (profile[i].x > 1e-6f) out.push_back({a, b, c});
-      if (profile[i + 1].x > 1e-6f) out.push_back({a, c, d});
+      if (profile[i].x > 1e-6f) out.push_back(Corners(a, b, c));
+      if (profile[i + 1].x > 1e-6f) out.push_back(Corners(a, c, d));
     }
   }
   FaceOutwards(out);
@@ -112,12 +122,46 @@ std::vector<MeshTriangle> BuildRing() {
       const Vec3 a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
       const float u = 2 * std::numbers::pi_v<float> * (static_cast<float>(i) + 0.5f) / around;
       const Vec3 centre{kRingRadius * std::cos(u), kRingRadius * std::sin(u), 0};
-      MeshTriangle t1{a, b, c}, t2{a, c, d};
+      MeshTriangle t1{a, b, c, MeshPart::Fixed, MeshPaint::Instance, false, {}};
+      MeshTriangle t2{a, c, d, MeshPart::Fixed, MeshPaint::Instance, false, {}};
       for (MeshTriangle* t : {&t1, &t2})
         if (Dot(Cross(t->b - t->a, t->c - t->a), (t->a + t->b + t->c) / 3.0f - centre) < 0) std::swap(t->b, t->c);
       out.push_back(t1);
       out.push_back(t2);
     }
+  return out;
+}
+
+// A piece of the figure: a unit shape scaled by `size`, moved to `at`, on a limb, in a paint.
+void AddPiece(std::vector<MeshTriangle>& out, const std::vector<MeshTriangle>& unit, Vec3 at, Vec3 size, MeshPart part,
+              MeshPaint paint, bool smooth = false) {
+  auto place = [&](Vec3 p) { return Vec3{p.x * size.x, p.y * size.y, p.z * size.z} + at; };
+  for (const MeshTriangle& t : unit) {
+    MeshTriangle placed{place(t.a), place(t.b), place(t.c), part, paint, smooth, at};
+    out.push_back(placed);
+  }
+}
+
+// Few corners, since a crowd draws hundreds (and the camera sees them from behind): box legs and
+// arms on their pivots, a box body, a round head of six segments. A face is added by the
+// character that needs one.
+std::vector<MeshTriangle> BuildFigure() {
+  std::vector<MeshTriangle> out;
+  const std::vector<MeshTriangle> box = BuildBox();
+  std::vector<Vec2> profile;
+  for (int i = 0; i <= 4; ++i) {
+    const float a = std::numbers::pi_v<float> * (static_cast<float>(i) / 4 - 0.5f);
+    profile.push_back({i == 0 || i == 4 ? 0 : 0.5f * std::cos(a), 0.5f * std::sin(a)});
+  }
+  const std::vector<MeshTriangle> head = Revolve(profile, 6);
+  for (float side : {-1.0f, 1.0f}) {
+    const MeshPart leg = side < 0 ? MeshPart::LeftLeg : MeshPart::RightLeg;
+    const MeshPart arm = side < 0 ? MeshPart::LeftArm : MeshPart::RightArm;
+    AddPiece(out, box, {side * 0.075f, 0.21f, 0}, {0.12f, 0.42f, 0.13f}, leg, MeshPaint::Shade);
+    AddPiece(out, box, {side * 0.205f, 0.53f, 0}, {0.085f, 0.3f, 0.095f}, arm, MeshPaint::Skin);
+  }
+  AddPiece(out, box, {0, 0.57f, 0}, {0.3f, 0.32f, 0.18f}, MeshPart::Fixed, MeshPaint::Instance);
+  AddPiece(out, head, {0, 0.86f, 0}, {0.28f, 0.28f, 0.28f}, MeshPart::Fixed, MeshPaint::Skin, true);
   return out;
 }
 
@@ -130,9 +174,31 @@ std::vector<MeshTriangle> BuildQuad() {
 
 }  // namespace
 
+Vec3 FigurePivot(MeshPart part) {
+  switch (part) {
+    case MeshPart::LeftArm:
+      return {-0.205f, 0.66f, 0};
+    case MeshPart::RightArm:
+      return {0.205f, 0.66f, 0};
+    case MeshPart::LeftLeg:
+      return {-0.075f, 0.42f, 0};
+    case MeshPart::RightLeg:
+      return {0.075f, 0.42f, 0};
+    case MeshPart::Fixed:
+      break;
+  }
+  return {};
+}
+
+Vec3 SwingAbout(Vec3 p, Vec3 pivot, float radians) {
+  const Vec3 q = p - pivot;
+  const float c = std::cos(radians), s = std::sin(radians);
+  return pivot + Vec3{q.x, q.y * c + q.z * s, -q.y * s + q.z * c};
+}
+
 const std::vector<MeshTriangle>& PrimitiveMesh(Primitive primitive) {
-  static const std::array<std::vector<MeshTriangle>, 7> meshes = {BuildBox(),  BuildSphere(), BuildCapsule(), BuildCylinder(),
-                                                                  BuildQuad(), BuildGem(),    BuildRing()};
+  static const std::array<std::vector<MeshTriangle>, kPrimitiveCount> meshes = {
+      BuildBox(), BuildSphere(), BuildCapsule(), BuildCylinder(), BuildQuad(), BuildGem(), BuildRing(), BuildFigure()};
   const auto index = static_cast<size_t>(primitive);
   return meshes[index < meshes.size() ? index : 0];
 }

@@ -17,8 +17,15 @@ class Animator;
 // Unit shapes centred on the entity: Box 1x1x1; Sphere of diameter 1; Capsule and Cylinder of
 // diameter 1 and height 2 along y; Quad a 1x1 square in the x-z plane facing up (+y); Gem a cut
 // stone of eight facets around, diameter 1 at its girdle and height 1 (point down, flat top); Ring
-// a round tube standing up in the x-y plane (facing z), 1 across and 0.16 deep.
-enum class Primitive { Box, Sphere, Capsule, Cylinder, Quad, Gem, Ring };
+// a round tube standing up in the x-y plane (facing z), 1 across and 0.16 deep; Figure a low-poly
+// character 1 tall standing on the entity's origin and facing +z (a body in the renderer's colour,
+// trousers of a darker shade, bare arms, a round head), whose arms and legs swing in its animator's
+// pose.
+enum class Primitive { Box, Sphere, Capsule, Cylinder, Quad, Gem, Ring, Figure };
+
+// The limbs of the figure: each swings about the x axis through its pivot (FigurePivot, Mesh.h)
+// by the angle its pose gives it.
+enum class MeshPart { Fixed, LeftArm, RightArm, LeftLeg, RightLeg };
 
 class MeshRenderer : public Component {
  public:
@@ -28,6 +35,9 @@ class MeshRenderer : public Component {
   // Renderers with a lower drawOrder are drawn first (the track: -1, under everything); within one
   // drawOrder, far objects are drawn before near ones.
   int drawOrder = 0;
+  // Below a figure's entity: the figure's limb this renderer moves with (a weapon in the right
+  // hand, for example), turned with it about the limb's pivot.
+  MeshPart limb = MeshPart::Fixed;
 
   // The shared material, or nullptr when none is set. A property set on it is seen by every
   // renderer that uses it.

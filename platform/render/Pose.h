@@ -4,8 +4,14 @@
 // about the world up once per pass, Attack leans forward and back, Die falls onto its back about the
 // animator's own origin over the first part of the clip and then sinks into the ground, Hover spins
 // about the world up and bobs once per pass (each animator's pass offset by where it stands, so rows
-// of them do not move in step), Idle stands still.
+// of them do not move in step), Idle stands still. A figure (Primitive::Figure) also swings its
+// limbs in the pose: Run swings arms and legs against each other once per pass, starting at the
+// animator's cycleOffset so a crowd does not step in time; Fly stretches the arms forward over the
+// head; Dance waves them up; Attack raises the right arm and chops down once per pass; Die throws
+// the arms forward. A renderer with a `limb` on a child of a figure moves with that limb.
 #pragma once
+
+#include <array>
 
 #include "platform/math/Vec.h"
 
@@ -16,9 +22,13 @@ class MeshRenderer;
 struct Placement {
   Vec3 position;
   Quat rotation;
+  std::array<float, 4> limbs{};  // a figure's forward swings (MeshInstance::limbs); zero otherwise
 };
 
 // The world placement a renderer is drawn at: its transform's, displaced by its animator's pose.
 Placement PosedPlacement(const MeshRenderer& renderer);
+
+// The turn of a figure's limb swung forward by `radians` (as SwingAbout turns its points).
+Quat FigureSwing(float radians);
 
 }  // namespace eng

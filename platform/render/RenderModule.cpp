@@ -18,7 +18,13 @@ void RenderModule::RegisterTypes(TypeRegistry& types) {
                                              {"Cylinder", static_cast<int>(Primitive::Cylinder)},
                                              {"Quad", static_cast<int>(Primitive::Quad)},
                                              {"Gem", static_cast<int>(Primitive::Gem)},
-                                             {"Ring", static_cast<int>(Primitive::Ring)}});
+                                             {"Ring", static_cast<int>(Primitive::Ring)},
+                                             {"Figure", static_cast<int>(Primitive::Figure)}});
+  types.AddEnumType<MeshPart>("MeshPart", {{"Fixed", static_cast<int>(MeshPart::Fixed)},
+                                           {"LeftArm", static_cast<int>(MeshPart::LeftArm)},
+                                           {"RightArm", static_cast<int>(MeshPart::RightArm)},
+                                           {"LeftLeg", static_cast<int>(MeshPart::LeftLeg)},
+                                           {"RightLeg", static_cast<int>(MeshPart::RightLeg)}});
   types.AddComponentType<Camera>("Camera")
       .Field("orthographic", &Camera::orthographic)
       .Field("fieldOfView", &Camera::fieldOfView)
@@ -31,7 +37,8 @@ void RenderModule::RegisterTypes(TypeRegistry& types) {
       .Field("mesh", &MeshRenderer::mesh)
       .Field("color", &MeshRenderer::color)
       .Field("material", &MeshRenderer::material)
-      .Field("drawOrder", &MeshRenderer::drawOrder);
+      .Field("drawOrder", &MeshRenderer::drawOrder)
+      .Field("limb", &MeshRenderer::limb);
 }
 
 // Cameras keep the order they were enabled in: the main-camera rule depends on it.

@@ -80,7 +80,7 @@ void BuildSceneDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
     const Vec3 scale = r->GetTransform().LossyScale();
     const Placement placed = PosedPlacement(*r);
     const bool mirrored = scale.x * scale.y * scale.z < 0;
-    const MeshInstance instance{Mat4::TRS(placed.position, placed.rotation, scale), color};
+    const MeshInstance instance{Mat4::TRS(placed.position, placed.rotation, scale), color, placed.limbs};
     if (color.a < 1) {
       const float depth = Dot(placed.position - view.eye, view.forward);
       out.translucent.push_back({r->mesh, r->drawOrder, mirrored, depth, instance});

@@ -1,12 +1,25 @@
 // The desktop window: SDL2 makes the window and its OpenGL ES 3 context (depth buffer, 4x
-// multisampling where the display has it), the renderer draws into it, and SDL's input events
-// become our own.
+// multisampling where the display has it and the GPU is not Mesa's software rasterizer), the
+// renderer draws into it, and SDL's input events become our own.
 #include <SDL.h>
+
+#include <string>
 
 #include "platform/render/GlRendererImpl.h"
 #include "platform/render/Window.h"
 
 namespace eng {
+
+namespace {
+
+// True when the current context draws through Mesa's software rasterizers.
+bool SoftwareRasterizer() {
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string renderer = name ? name : "";
+  return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
+}
+
+}  // namespace
 
 struct Window::State {
   SDL_Window* window = nullptr;
@@ -47,6 +60,13 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Vec2 size, const 
     state->context = SDL_GL_CreateContext(state->window);
     if (!state->context) {
       error = std::string("cannot make an OpenGL ES 3 context: ") + SDL_GetError();
+      SDL_DestroyWindow(state->window);
+      state->window = nullptr;
+    } else if (samples > 0 && SoftwareRasterizer()) {
+      // Rasterizing on the CPU, 4 samples a pixel take about half of every frame: the window
+      // draws without them there (the offscreen pictures keep them).
+      SDL_GL_DeleteContext(state->context);
+      state->context = nullptr;
       SDL_DestroyWindow(state->window);
       state->window = nullptr;
     }

@@ -1,8 +1,10 @@
 // The crowd: soldiers gliding into the slot of their list index, removals from the front of the
-// list (never the first soldier), the crowd cap, dead entries, weapons, and the finish release.
+// list (never the first soldier), the formation filling from the centre out and growing past the
+// designer's slots, the crowd cap, dead entries, weapons, and the finish release.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/core/EventManager.h"
 #include "tests/game/crowd/CrowdTestSupport.h"
@@ -29,12 +31,45 @@ TEST_F(CrowdTest, NewSoldiersTakeTheNextListPositionsAndGlideIntoTheirSlotsInOne
   for (int i = 0; i < 10; ++i) EXPECT_EQ(crowd->allGrids[i]->isAvailable, i >= 5) << i;
 }
 
-TEST_F(CrowdTest, SoldiersBeyondTheSlotsStayAtTheSpawnPointAsChildrenOfTheCrowd) {
+TEST_F(CrowdTest, ACrowdBeyondTheDesignersSlotsGetsNewSlotsCarryingTheirSpiralOnOutwards) {
+  // The designer's ten slots on a spiral from the centre (slot i at 0.3 * sqrt(i), turned by the
+  // golden angle each, the last at 0.9); forty soldiers fill it from the centre out and carry it on.
+  MakeCrowd(0, 0, {1, 0, 3});
+  constexpr float kStep = 0.3f, kGolden = 2.3999632f;
+  for (int i = 0; i < 10; ++i) {
+    eng::Entity* slot = engine->CreateEntity("Slot" + std::to_string(i), &crowd->GetEntity());
+    const float r = kStep * std::sqrt(static_cast<float>(i)), a = kGolden * static_cast<float>(i);
+    slot->GetTransform().SetLocalPosition({r * std::cos(a), 0, r * std::sin(a)});
+    crowd->allGrids.emplace_back(slot->AddComponent<game::GridItem>());
+  }
+  crowd->InstantiateSoldiers(40);
+  Seconds(1.1);
+  ASSERT_EQ(crowd->allGrids.size(), 40u);
+  std::vector<Vec3> at;
+  for (int i = 0; i < 40; ++i) {
+    game::GridItem* slot = crowd->allGrids[i].Get();
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(SoldierAt(i)->GetEntity().Parent(), &slot->GetEntity()) << i;
+    // Centre outwards: the designer's spiral, then on from its last slot at a closer step.
+    const float r = i < 10 ? kStep * std::sqrt(static_cast<float>(i))
+                           : kStep * 3 + game::PlayerSoldier::kDenserSpacing * kStep * (std::sqrt(static_cast<float>(i)) - 3);
+    EXPECT_NEAR(slot->GetTransform().LocalPosition().Length(), r, 1e-3f) << i;
+    at.push_back(SoldierAt(i)->GetTransform().Position());
+  }
+  for (size_t i = 0; i < at.size(); ++i)
+    for (size_t j = i + 1; j < at.size(); ++j) EXPECT_GT((at[i] - at[j]).Length(), kStep * 0.5f) << i << " " << j;
+}
+
+TEST_F(CrowdTest, ACrowdOfSlotsInALineGetsNewSlotsFurtherOutThanTheLast) {
   MakeCrowd(2, 4, {1, 0, 3});
   Seconds(1.1);
+  ASSERT_EQ(crowd->allGrids.size(), 4u);
+  float previous = 1;  // slot 1's distance from slot 0
   for (int i = 2; i < 4; ++i) {
-    EXPECT_EQ(SoldierAt(i)->GetEntity().Parent(), &crowd->GetEntity());
-    EXPECT_TRUE(Near(SoldierAt(i)->GetTransform().Position(), {1, 0, 3}));
+    EXPECT_EQ(SoldierAt(i)->GetEntity().Parent(), &crowd->allGrids[i]->GetEntity());
+    const float r = (SoldierAt(i)->GetTransform().Position() - Vec3{1, 0, 3}).Length();
+    EXPECT_GT(r, previous) << i;
+    previous = r;
   }
 }
 
@@ -74,11 +109,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RemoveAmountTest,
                                            RemoveCase{-3, 5, 0}, RemoveCase{4, 1, 4}));
 
 TEST_F(CrowdTest, ASoldierWithoutASlotParentIsStillRemoved) {
-  MakeCrowd(1, 4);
+  MakeCrowd(0, 4);  // no slots at all: the soldiers stay children of the crowd
   crowd->RemoveSoldier(3);
   EXPECT_EQ(crowd->soldiers.size(), 1u);
   Frames(1);
-  EXPECT_EQ(crowd->GetEntity().Children().size(), 1u);  // only the slot, with the first soldier inside it
+  EXPECT_EQ(crowd->GetEntity().Children().size(), 1u);  // the first soldier
 }
 
 TEST_F(CrowdTest, DeadEntriesArePassedOverByEveryOperation) {
@@ -115,19 +150,13 @@ TEST_F(CrowdTest, TheCrowdStopsAtItsMaximumWithALogLine) {
   EXPECT_TRUE(std::any_of(infos.begin(), infos.end(), [](const std::string& l) { return l.find("capped") != std::string::npos; }));
 }
 
-TEST_F(CrowdTest, WeaponsAreShownOnTheCrowdAndEverySoldierAndNeverHidden) {
+TEST_F(CrowdTest, WeaponsAreShownOnEverySoldierAndNeverHidden) {
   MakeCrowd(3, 2);
-  crowd->axe = engine->CreateEntity("Axe");
-  crowd->sword = engine->CreateEntity("Sword");
-  crowd->axe->SetActiveSelf(false);
-  crowd->sword->SetActiveSelf(false);
   crowd->EnableWeapon(2);
-  EXPECT_FALSE(crowd->axe->ActiveSelf());
   EXPECT_FALSE(SoldierAt(0)->axe->ActiveSelf());
+  EXPECT_FALSE(SoldierAt(0)->sword->ActiveSelf());
   crowd->EnableWeapon(1);
   crowd->EnableWeapon(0);
-  EXPECT_TRUE(crowd->axe->ActiveSelf());
-  EXPECT_TRUE(crowd->sword->ActiveSelf());
   for (int i = 0; i < 2; ++i) {
     EXPECT_TRUE(SoldierAt(i)->axe->ActiveSelf());
     EXPECT_TRUE(SoldierAt(i)->sword->ActiveSelf());

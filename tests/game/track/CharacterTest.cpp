@@ -195,6 +195,45 @@ TEST_F(RagdollTest, ACharacterThatIsNotAPlayerStaysAnimatedWhenTheStageFails) {
   ExpectAnimated(other);
 }
 
+// A character whose one limb is only described (a RagdollLimb, no body yet), as the soldiers are.
+TEST_F(RagdollTest, DescribedLimbsGetTheirBodiesOnlyWhenTheStageFailsThenTumbleForwardOntoAFloor) {
+  StartStage();
+  eng::Entity* e = engine->CreateEntity("Soldier");
+  e->SetActiveSelf(false);
+  e->GetTransform().SetPosition({1, 0, 20});
+  e->AddComponent<eng::CapsuleCollider>();
+  eng::Entity* body = engine->CreateEntity("Body", e);
+  body->GetTransform().SetLocalPosition({0, 0.5f, 0});
+  auto* limb = body->AddComponent<game::RagdollLimb>();
+  limb->size = {0.2f, 1, 0.2f};
+  limb->tumble = 0.9f;
+  auto* r = e->AddComponent<OpenRagdoll>();
+  r->isPlayer = true;
+  r->ragdollRoot = body;
+  e->SetActiveSelf(true);
+  Frames(30);  // running: the limb carries nothing the physics world knows of
+  EXPECT_EQ(body->Get<eng::RigidBody>(), nullptr);
+  EXPECT_EQ(body->Get<eng::Collider>(), nullptr);
+  EXPECT_TRUE(r->RagdollRigidbodies().empty());
+  EXPECT_TRUE(limb->IsBuilt() == false);
+
+  managers.game->CompleteStage(false);
+  ASSERT_EQ(r->RagdollRigidbodies().size(), 1u);
+  eng::RigidBody* made = body->Get<eng::RigidBody>();
+  ASSERT_NE(made, nullptr);
+  EXPECT_FALSE(made->IsKinematic());
+  ASSERT_EQ(r->RagdollColliders().size(), 1u);
+  EXPECT_TRUE(r->RagdollColliders()[0]->Enabled());
+  EXPECT_FALSE(e->Get<eng::CapsuleCollider>()->Enabled()) << "the main collider steps aside";
+  Seconds(1.5);
+  const Vec3 at = body->GetTransform().Position();
+  EXPECT_GT(at.z, 21) << "pushed forward";
+  EXPECT_GT(at.y, 0) << "lies on the floor made for it";
+  EXPECT_LT(at.y, 0.3f) << "fallen over";
+  r->ActivateRagdoll();  // again: no second body
+  EXPECT_EQ(body->FindAllInDescendants<eng::RigidBody>(true).size(), 1u);
+}
+
 TEST_F(RagdollTest, SwitchingBackRestoresTheLimbsButLeavesTheMainBodyKinematicAndItsColliderOff) {
   OpenRagdoll* r = MakeCharacter(true);
   r->ActivateRagdoll();

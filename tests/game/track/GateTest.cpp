@@ -93,22 +93,21 @@ TEST_F(GateTest, AWeaponGateArmsTheCrowdWithItsWeaponOnceEvenWhenSeveralContacts
   for (const Case& c : {Case{0, true, false}, Case{1, false, true}}) {
     SCOPED_TRACE(c.weaponIndex);
     MakeCrowd(10, 3);
-    crowd->axe = engine->CreateEntity("Axe", &crowd->GetEntity());
-    crowd->sword = engine->CreateEntity("Sword", &crowd->GetEntity());
-    crowd->axe->SetActiveSelf(false);
-    crowd->sword->SetActiveSelf(false);
+    eng::Entity* axe = crowd->soldiers[0]->axe.Get();
+    eng::Entity* sword = crowd->soldiers[0]->sword.Get();
+    ASSERT_TRUE(axe && sword);
     game::WeaponGate* gate = MakeLabelled<game::WeaponGate>("Weapon", {0, 0, 10});
     gate->weaponIndex = c.weaponIndex;
     Frames(1);
     gate->TriggerEnter(crowd->GetEntity());
     EXPECT_TRUE(gate->HasCollided());
-    EXPECT_EQ(crowd->axe->ActiveSelf(), c.axe);
-    EXPECT_EQ(crowd->sword->ActiveSelf(), c.sword);
-    crowd->axe->SetActiveSelf(false);
-    crowd->sword->SetActiveSelf(false);
+    EXPECT_EQ(axe->ActiveSelf(), c.axe);
+    EXPECT_EQ(sword->ActiveSelf(), c.sword);
+    axe->SetActiveSelf(false);
+    sword->SetActiveSelf(false);
     gate->TriggerEnter(crowd->GetEntity());  // a second contact in the same frame does nothing
-    EXPECT_FALSE(crowd->axe->ActiveSelf());
-    EXPECT_FALSE(crowd->sword->ActiveSelf());
+    EXPECT_FALSE(axe->ActiveSelf());
+    EXPECT_FALSE(sword->ActiveSelf());
     Frames(1);
     engine->Destroy(&crowd->GetEntity());
     Frames(1);

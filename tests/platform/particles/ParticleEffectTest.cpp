@@ -2,7 +2,7 @@
 // when a play that does not loop ends its stop action leaves the entity, deactivates it or
 // destroys it; play on awake; the burst is the same for the same seed and grows then shrinks; the
 // swirl stays on its ring in the entity's plane and keeps it full; confetti rises then falls; the
-// colours per particle.
+// colours per particle; an effect with its own seed leaves the game's generator alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -180,6 +180,25 @@ TEST_F(ParticleEffectTest, EachParticleTakesItsColourFromTheListInTurn) {
     p->colors = colours;
     for (int i = 0; i < p->count; ++i) EXPECT_EQ(p->Particle(i).color, colours[static_cast<size_t>(i) % 3]);
   }
+}
+
+TEST_F(ParticleEffectTest, AnEffectWithItsOwnSeedDrawsNothingFromTheGamesGeneratorAndRepeatsItsBurst) {
+  auto play = [&](int seed) {
+    engine->Rng().Seed(3);
+    eng::ParticleEffect* p = Effect(1, false, eng::ParticleStopAction::None);
+    p->seed = seed;
+    p->Play();
+    Frames(FramesIn(0.3));
+    const eng::Vec3 first = p->Particle(0).offset;
+    engine->Destroy(&p->GetEntity());
+    return std::make_pair(engine->Rng().Range(0, 1 << 30), first);
+  };
+  engine->Rng().Seed(3);
+  const int untouched = engine->Rng().Range(0, 1 << 30);
+  const auto a = play(11), b = play(11);
+  EXPECT_EQ(a.first, untouched) << "the game's next draw is as it was";
+  EXPECT_TRUE(eng::ApproxEqual(a.second, b.second, 1e-6f));
+  EXPECT_NE(play(0).first, untouched) << "without a seed a play draws one";
 }
 
 }  // namespace

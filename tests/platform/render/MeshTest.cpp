@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "platform/render/Mesh.h"
+#include "platform/render/Pose.h"
 
 namespace {
 
@@ -51,6 +52,45 @@ TEST(MeshTest, SolidPrimitivesAreClosedOutwardFacingAndOfTheirSize) {
       EXPECT_EQ(count, 1);
       EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << "an open edge";
     }
+  }
+}
+
+TEST(MeshTest, TheFigureIsClosedPiecesOneUnitTallOnItsOriginWithEveryLimb) {
+  const auto& mesh = eng::PrimitiveMesh(eng::Primitive::Figure);
+  std::map<std::pair<std::tuple<long, long, long>, std::tuple<long, long, long>>, int> edges;
+  std::map<eng::MeshPart, int> parts;
+  float low = 9, high = -9;
+  for (const eng::MeshTriangle& t : mesh) {
+    ASSERT_GT(eng::Cross(t.b - t.a, t.c - t.a).Length(), 1e-7f) << "degenerate face";
+    ++parts[t.part];
+    for (Vec3 p : {t.a, t.b, t.c}) {
+      low = std::min(low, p.y);
+      high = std::max(high, p.y);
+    }
+    ++edges[{Key(t.a), Key(t.b)}];
+    ++edges[{Key(t.b), Key(t.c)}];
+    ++edges[{Key(t.c), Key(t.a)}];
+  }
+  // Pieces may share an edge, but every edge run one way is run back as often.
+  for (const auto& [edge, count] : edges) {
+    const auto back = edges.find({edge.second, edge.first});
+    EXPECT_TRUE(back != edges.end() && back->second == count) << "an open edge";
+  }
+  EXPECT_NEAR(low, 0, 1e-4f);
+  EXPECT_NEAR(high, 1, 1e-4f);
+  for (eng::MeshPart part : {eng::MeshPart::Fixed, eng::MeshPart::LeftArm, eng::MeshPart::RightArm, eng::MeshPart::LeftLeg,
+                             eng::MeshPart::RightLeg})
+    EXPECT_GT(parts[part], 0) << static_cast<int>(part);
+  EXPECT_LT(mesh.size(), 200u) << "a crowd draws hundreds of figures";
+}
+
+TEST(MeshTest, ASwungLimbMovesItsHangingEndForwardAsItsTurnDoes) {
+  const Vec3 pivot = eng::FigurePivot(eng::MeshPart::RightArm);
+  const Vec3 hand = pivot + Vec3{0, -0.3f, 0};
+  for (float angle : {0.5f, -0.8f, 2.5f}) {
+    const Vec3 swung = eng::SwingAbout(hand, pivot, angle);
+    EXPECT_EQ(swung.z > pivot.z, std::sin(angle) > 0) << angle;
+    EXPECT_TRUE(eng::ApproxEqual(swung - pivot, eng::FigureSwing(angle) * (hand - pivot), 1e-5f)) << angle;
   }
 }
 
