@@ -9,6 +9,7 @@
 // that began before them still calls; marked and dead entries are swept once no delivery runs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -93,7 +94,7 @@ class Event {
     for (size_t i = 0; i < count; ++i) {
       Listener& l = *listeners_[i];  // stays in place even if the list grows during the call
       if (l.removedIn != 0 && l.removedIn < delivery) continue;  // removed before this delivery began
-      if (l.life && !l.life->object) {  // owner destroyed
+      if (l.OwnerGone()) {
         sweep_ = true;
         continue;
       }
@@ -102,10 +103,10 @@ class Event {
     if (--depth_ == 0 && sweep_) Sweep();
   }
 
-  // Listeners that have not been removed (including those of destroyed owners not yet dropped).
+  // Listeners that have not been removed and whose owner is still there.
   size_t ListenerCount() const {
     size_t n = 0;
-    for (auto& l : listeners_) n += l->removedIn == 0;
+    for (auto& l : listeners_) n += l->removedIn == 0 && !l->OwnerGone();
     return n;
   }
   void RemoveAllListeners() {
@@ -124,6 +125,7 @@ class Event {
     std::string op;
     Callback fn;
     uint64_t removedIn = 0;  // 0, or the latest delivery begun when it was removed
+    bool OwnerGone() const { return life && !life->object; }
   };
 
   template <class M>
@@ -144,7 +146,12 @@ class Event {
       if (owner) life = static_cast<const eng::Object*>(owner)->LifeToken();
       identity = static_cast<const eng::Object*>(owner);
     }
-    if (depth_ == 0) Sweep();  // drops listeners whose owner has gone since the last delivery
+    // Drops listeners whose owner has gone since the last delivery; looked for each time the list
+    // has doubled since the last look, so adding many listeners stays linear.
+    if (depth_ == 0 && (sweep_ || listeners_.size() >= sweepAt_)) {
+      Sweep();
+      sweepAt_ = std::max<size_t>(kFirstSweepAt, 2 * listeners_.size());
+    }
     listeners_.push_back(std::make_unique<Listener>(Listener{identity, std::move(life), std::move(op), std::move(fn)}));
   }
 
@@ -154,7 +161,7 @@ class Event {
     if constexpr (std::is_base_of_v<eng::Object, O>) identity = static_cast<const eng::Object*>(owner);
     for (auto& l : listeners_)
       if (l->owner == identity && l->op == op) MarkRemoved(*l);
-    if (depth_ == 0) Sweep();
+    if (depth_ == 0 && sweep_) Sweep();
   }
 
   void MarkRemoved(Listener& l) {
@@ -164,9 +171,7 @@ class Event {
   }
   // Erases removed entries and those of destroyed owners; only while no delivery runs.
   void Sweep() {
-    std::erase_if(listeners_, [](const std::unique_ptr<Listener>& l) {
-      return l->removedIn != 0 || (l->life && !l->life->object);
-    });
+    std::erase_if(listeners_, [](const std::unique_ptr<Listener>& l) { return l->removedIn != 0 || l->OwnerGone(); });
     sweep_ = false;
   }
 
@@ -191,6 +196,8 @@ class Event {
   uint64_t deliveries_ = 0;  // deliveries begun so far
   int depth_ = 0;            // deliveries running right now (a listener may raise the event again)
   bool sweep_ = false;       // entries to erase once no delivery runs
+  static constexpr size_t kFirstSweepAt = 16;
+  size_t sweepAt_ = 0;       // the list's length at which an addition next looks for gone owners
 };
 
 }  // namespace game
