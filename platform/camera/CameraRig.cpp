@@ -42,15 +42,13 @@ Quat VirtualCamera::PlacementRotation() const {
   return GetTransform().Rotation();
 }
 
-void VirtualCamera::OnEnabled() {
-  auto& stack = GetEngine().GetModule<CameraRigModule>().stack_;
-  stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
-  stack.push_back(this);
-}
+void CameraRigModule::Attach(Engine& engine) { cameras_ = &engine.LiveListOf<VirtualCamera>(); }
 
-void VirtualCamera::OnDisabled() {
-  auto& stack = GetEngine().GetModule<CameraRigModule>().stack_;
-  stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
+VirtualCamera* CameraRigModule::Live() const {
+  if (!cameras_) return nullptr;
+  for (size_t i = cameras_->Size(); i > 0; --i)
+    if (Component* c = cameras_->At(i - 1)) return static_cast<VirtualCamera*>(c);
+  return nullptr;
 }
 
 void CameraRigModule::RegisterTypes(TypeRegistry& types) {

@@ -118,7 +118,6 @@ struct NavModule::Impl {
 
   std::vector<std::unique_ptr<SceneNav>> scenes;
   std::vector<NavAgent*> waiting;  // enabled agents not in a crowd
-  std::vector<Walker*> walkers;
   uint32_t nextMeshId = 1;
 
   SceneNav* Find(const Scene* scene) const {
@@ -528,8 +527,6 @@ struct NavModule::Impl {
       a->slot_ = -1;
     }
     waiting.clear();
-    for (Walker* w : walkers) w->slot_ = -1;
-    walkers.clear();
   }
 };
 
@@ -553,6 +550,19 @@ void NavModule::RegisterTypes(TypeRegistry& types) {
   types.AddComponentType<Walker>("Walker").Field("movementSpeed", &Walker::movementSpeed);
 }
 
+void NavModule::Attach(Engine& engine) {
+  engine.LiveListOf<NavSurface>().Subscribe([this](Component& c, bool live) {
+    auto& surface = static_cast<NavSurface&>(c);
+    if (live) impl_->AddSurface(surface);
+    else impl_->RemoveSurface(surface);
+  });
+  engine.LiveListOf<NavAgent>().Subscribe([this](Component& c, bool live) {
+    auto& agent = static_cast<NavAgent&>(c);
+    if (live) impl_->Join(agent);
+    else impl_->Leave(agent);
+  });
+}
+
 void NavModule::InputStage(Engine& engine) { impl_->StartBuilds(engine.FrameCount()); }
 
 void NavModule::PhysicsStage(Engine& engine, float dt) {
@@ -561,8 +571,8 @@ void NavModule::PhysicsStage(Engine& engine, float dt) {
   impl_->Step(dt);
 }
 
-void NavModule::AnimationStage(Engine&, float dt) {
-  for (Walker* w : impl_->walkers) {
+void NavModule::AnimationStage(Engine& engine, float dt) {
+  for (Walker* w : engine.Live<Walker>()) {
     const Vec3 p = w->GetTransform().Position();
     if (w->sampled_ && dt > 0) {
       const float dx = p.x - w->lastPosition_.x, dz = p.z - w->lastPosition_.z;
@@ -604,20 +614,6 @@ std::optional<Vec3> NavModule::AgentPosition(NavAgentHandle handle) const {
 namespace {
 NavModule* ModuleOf(const Component& c) { return c.GetEngine().FindModule<NavModule>(); }
 }  // namespace
-
-void NavSurface::OnEnabled() {
-  if (NavModule* m = ModuleOf(*this)) m->impl_->AddSurface(*this);
-}
-void NavSurface::OnDisabled() {
-  if (NavModule* m = ModuleOf(*this)) m->impl_->RemoveSurface(*this);
-}
-
-void NavAgent::OnEnabled() {
-  if (NavModule* m = ModuleOf(*this)) m->impl_->Join(*this);
-}
-void NavAgent::OnDisabled() {
-  if (NavModule* m = ModuleOf(*this)) m->impl_->Leave(*this);
-}
 
 bool NavAgent::SetDestination(Vec3 point) {
   NavModule* module = ModuleOf(*this);
@@ -682,15 +678,9 @@ bool NavAgent::IsOnMesh() const {
 void Walker::OnEnabled() {
   sampled_ = false;
   currentSpeed_ = 0;
-  if (NavModule* m = ModuleOf(*this)) {
-    slot_ = static_cast<int>(m->impl_->walkers.size());
-    m->impl_->walkers.push_back(this);
-  }
 }
 
 void Walker::OnDisabled() {
-  if (NavModule* m = ModuleOf(*this); m && slot_ >= 0) NavModule::Impl::SwapRemove(m->impl_->walkers, slot_);
-  slot_ = -1;
   sampled_ = false;
   currentSpeed_ = 0;
 }

@@ -22,7 +22,6 @@ class Walker : public Component {
 
  private:
   friend class NavModule;
-  int slot_ = -1;
   bool sampled_ = false;
   Vec3 lastPosition_{};
   float currentSpeed_ = 0;

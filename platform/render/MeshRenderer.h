@@ -40,11 +40,8 @@ class MeshRenderer : public Component {
 
  protected:
   void OnEnabled() override;
-  void OnDisabled() override;
 
  private:
-  friend class RenderModule;
-  int slot_ = -1;  // index in the render module's renderer list
   mutable Ref<Animator> poseAnimator_;
   mutable uint64_t poseGeneration_ = 0;  // the animators' generation it was looked up at (0: never)
 };
