@@ -2,7 +2,8 @@
 // operation bound to an owner; two listeners are the same when owner and operation are the same.
 // Adding appends (a listener added twice runs twice); removing deletes every equal entry; a delivery
 // works on the list as it stood when it began; listeners whose owner is a destroyed engine object
-// are skipped and dropped. Each event has a debug name so that traces can report it.
+// are skipped and dropped. Each event has a debug name: every raise is reported on the engine's
+// diagnostics channel while someone listens.
 //
 // A raise walks the list in place, without copying it: additions during a delivery land past the
 // end it began with, and removals during a delivery only mark their entries, which the delivery
@@ -26,23 +27,12 @@
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
 #include "platform/math/Vec.h"
+#include "platform/services/Diagnostics.h"
 
 namespace game {
 
-// One argument of a raised event as traces show it: its name and its value.
-using TraceValue = std::variant<bool, int, float, std::string, eng::Vec3>;
-struct TraceArg {
-  std::string_view name;
-  TraceValue value;
-};
-
-// Told of every raise with the event's debug name and the arguments that show in traces (none for
-// events without arguments).
-using EventTraceHook = std::function<void(std::string_view name, std::span<const TraceArg> args)>;
-void SetEventTraceHook(EventTraceHook hook);
-const EventTraceHook& GetEventTraceHook();
-
-// How an argument shows in a trace; nothing leaves it out.
+// How an argument shows in the diagnostics report of a raise; nothing leaves it out.
+using TraceValue = eng::DiagnosticValue;
 inline std::optional<TraceValue> ToTraceValue(bool v) { return v; }
 inline std::optional<TraceValue> ToTraceValue(int v) { return v; }
 inline std::optional<TraceValue> ToTraceValue(float v) { return v; }
@@ -87,7 +77,7 @@ class Event {
   }
 
   void Raise(Args... args) {
-    if (const auto& hook = GetEventTraceHook()) Trace(hook, args...);
+    if (eng::Diagnostics::Listening()) Report(args...);
     const size_t count = listeners_.size();
     const uint64_t delivery = ++deliveries_;
     ++depth_;
@@ -175,19 +165,21 @@ class Event {
     sweep_ = false;
   }
 
-  void Trace(const EventTraceHook& hook, const Args&... args) const {
-    std::array<TraceArg, sizeof...(Args)> shown{};
+  // {"event": debug name, "args": {the arguments that show}}; no "args" when none shows.
+  void Report(const Args&... args) const {
+    std::array<eng::DiagnosticField, sizeof...(Args)> shown{};
     size_t n = 0;
     if constexpr (sizeof...(Args) > 0) {
       size_t i = 0;
       auto one = [&](const auto& a) {
         std::optional<TraceValue> v = ToTraceValue(a);
-        if (v && i < argNames_.size()) shown[n++] = TraceArg{argNames_[i], std::move(*v)};
+        if (v && i < argNames_.size()) shown[n++] = eng::DiagnosticField{argNames_[i], std::move(*v)};
         ++i;
       };
       (one(args), ...);
     }
-    hook(debugName_, std::span<const TraceArg>(shown.data(), n));
+    const eng::DiagnosticField report[] = {{"event", debugName_}, {"args", eng::DiagnosticGroup{shown.data(), n}}};
+    eng::Diagnostics::Report(std::span(report, n > 0 ? 2 : 1));
   }
 
   std::string debugName_;

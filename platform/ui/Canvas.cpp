@@ -7,6 +7,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/Diagnostics.h"
 #include "platform/services/Log.h"
 
 namespace eng {
@@ -310,17 +311,8 @@ bool Control::IsInteractable() const {
   return interactable && IsActiveAndEnabled() && GroupsAllow(GetEntity(), &CanvasGroup::interactable);
 }
 
-namespace {
-std::function<void(const Control&)>& PressObserver() {
-  static std::function<void(const Control&)> observer;
-  return observer;
-}
-}  // namespace
-
-void SetControlPressObserver(std::function<void(const Control&)> observer) { PressObserver() = std::move(observer); }
-
 void Control::Press() {
-  if (const auto& observer = PressObserver()) observer(*this);
+  if (Diagnostics::Listening()) Diagnostics::Report({{"press", GetEntity().Path()}});
   Run(onPress);
 }
 

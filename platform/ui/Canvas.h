@@ -229,8 +229,8 @@ class Control : public Component {
   void Run(const std::vector<ControlBinding>& bindings);
 };
 
-// Told of every control press before its bindings run (traces, tests).
-void SetControlPressObserver(std::function<void(const Control&)> observer);
+// Every control press is reported on the diagnostics channel, before its bindings run, as
+// {"press": entity path}.
 
 // The canvas module: registers the canvas types; in the input stage it turns pointer downs and
 // ups into control downs, ups and presses; in the animation stage it lays out the layout groups.
