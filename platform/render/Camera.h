@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "platform/core/Component.h"
+#include "platform/math/Color.h"
 #include "platform/math/Mat4.h"
 #include "platform/math/Vec.h"
-#include "platform/ui/Canvas.h"
 
 namespace eng {
 

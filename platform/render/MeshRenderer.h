@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "platform/core/Component.h"
+#include "platform/math/Color.h"
 #include "platform/render/Material.h"
-#include "platform/ui/Canvas.h"
 
 namespace eng {
 

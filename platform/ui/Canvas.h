@@ -24,25 +24,13 @@
 #include "platform/core/Entity.h"
 #include "platform/core/Module.h"
 #include "platform/data/FieldCodec.h"
+#include "platform/math/Color.h"
 #include "platform/math/Vec.h"
 
 namespace eng {
 
 class Engine;
 class TypeRegistry;
-
-struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
-  bool operator==(const Color&) const = default;
-};
-
-template <>
-struct FieldCodec<Color> {
-  // [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
-  static std::string Decode(const nlohmann::json& v, Color& out, ReadContext&);
-  // "#rrggbbaa".
-  static nlohmann::json Encode(const Color& value, const WriteContext&);
-};
 
 // Root of a user interface. Canvas units: a reference resolution, scaled uniformly to fit the
 // screen and centred on it; the origin is the canvas centre, y points up.
