@@ -1,6 +1,6 @@
 // The navigation module: per-scene meshes built on a worker thread from the scene's surfaces, one
 // crowd per mesh, agents joining and leaving it with generation-checked handles, the per-frame
-// crowd step that writes the agents' entities, and the walkers' measured speeds.
+// crowd step that writes the agents' entities.
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
@@ -20,7 +20,6 @@
 #include "platform/data/TypeRegistry.h"
 #include "platform/nav/NavMeshBuild.h"
 #include "platform/nav/Navigation.h"
-#include "platform/nav/Walker.h"
 #include "platform/services/Log.h"
 
 namespace eng {
@@ -547,7 +546,6 @@ void NavModule::RegisterTypes(TypeRegistry& types) {
       .Field("avoidOthers", &NavAgent::avoidOthers)
       .Operation("Stop", &NavAgent::Stop)
       .Operation("Resume", &NavAgent::Resume);
-  types.AddComponentType<Walker>("Walker").Field("movementSpeed", &Walker::movementSpeed);
 }
 
 void NavModule::Attach(Engine& engine) {
@@ -569,18 +567,6 @@ void NavModule::PhysicsStage(Engine& engine, float dt) {
   impl_->InstallBuilds(engine.FrameCount());
   impl_->JoinWaiting();
   impl_->Step(dt);
-}
-
-void NavModule::AnimationStage(Engine& engine, float dt) {
-  for (Walker* w : engine.Live<Walker>()) {
-    const Vec3 p = w->GetTransform().Position();
-    if (w->sampled_ && dt > 0) {
-      const float dx = p.x - w->lastPosition_.x, dz = p.z - w->lastPosition_.z;
-      w->currentSpeed_ = std::sqrt(dx * dx + dz * dz) / dt;
-    }
-    w->lastPosition_ = p;
-    w->sampled_ = true;
-  }
 }
 
 void NavModule::Shutdown(Engine&) { impl_->Clear(); }
@@ -673,16 +659,6 @@ float NavAgent::RemainingDistance() const {
 bool NavAgent::IsOnMesh() const {
   NavModule* module = ModuleOf(*this);
   return module && module->IsLive(handle_);
-}
-
-void Walker::OnEnabled() {
-  sampled_ = false;
-  currentSpeed_ = 0;
-}
-
-void Walker::OnDisabled() {
-  sampled_ = false;
-  currentSpeed_ = 0;
 }
 
 }  // namespace eng

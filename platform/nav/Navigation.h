@@ -96,7 +96,7 @@ class NavAgent : public Component {
   uint32_t refusedBy_ = 0;  // the mesh that could not place this agent; not retried until another
 };
 
-// The navigation module: one mesh per scene with surfaces, the crowd on it, and the walkers.
+// The navigation module: one mesh per scene with surfaces, and the crowd on it.
 // Surfaces and agents join and leave as they start and stop being live (the live lists' notices).
 // A scene's mesh is built from the surfaces enabled before a frame begins; it is built on a worker
 // thread from that frame's input stage and ready in the physics stage of the next frame. Agents
@@ -111,7 +111,6 @@ class NavModule : public EngineModule {
   void Attach(Engine& engine) override;
   void InputStage(Engine& engine) override;
   void PhysicsStage(Engine& engine, float dt) override;
-  void AnimationStage(Engine& engine, float dt) override;
   void Shutdown(Engine& engine) override;
 
   // The scene's ready mesh: its polygon count, 0 when it has none (yet).
