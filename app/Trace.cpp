@@ -6,8 +6,6 @@
 #include <type_traits>
 #include <variant>
 
-#include "platform/audio/Audio.h"
-#include "platform/camera/CameraRig.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/PhysicsModule.h"
 #include "platform/services/ComplianceService.h"
@@ -59,11 +57,6 @@ void Trace::Attach(eng::RecordingComplianceService& service) {
   engine_.SetSceneObserver([this](const eng::Scene& scene, bool loaded) {
     Write({{"scene", scene.Name()}, {"op", loaded ? "loaded" : "unloaded"}});
   });
-  engine_.GetModule<eng::AudioModule>().SetPlayObserver([this](const eng::AudioSource& source) {
-    Write({{"audio", "play"}, {"clip", source.clip ? source.clip->Name() : ""}});
-  });
-  engine_.GetModule<eng::CameraRigModule>().SetSwitchObserver(
-      [this](const eng::VirtualCamera& camera) { Write({{"camera", camera.GetEntity().Name()}}); });
   service.SetObserver([this](const eng::ServiceRequest& r) {
     nlohmann::ordered_json f;
     f["service"] = r.name;
@@ -91,8 +84,6 @@ void Trace::Detach() {
   eng::Diagnostics::RemoveListener(diagnosticsListener_);
   eng::Log::RemoveListener(logListener_);
   engine_.SetSceneObserver(nullptr);
-  engine_.GetModule<eng::AudioModule>().SetPlayObserver(nullptr);
-  engine_.GetModule<eng::CameraRigModule>().SetSwitchObserver(nullptr);
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "platform/core/Entity.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/render/Camera.h"
+#include "platform/services/Diagnostics.h"
 
 namespace eng {
 
@@ -76,10 +77,7 @@ void CameraRigModule::AnimationStage(Engine& engine, float dt) {
     }
     dampedX_ = position.x;
     reported_ = live;
-    if (observer_) {
-      const auto observer = observer_;  // the observer may replace itself
-      observer(*live);
-    }
+    if (Diagnostics::Listening()) Diagnostics::Report({{"camera", live->GetEntity().Name()}});
   } else if (live->damping > 0) {
     dampedX_ += (position.x - dampedX_) * (1 - std::exp(-dt / live->damping));
   } else {

@@ -5,7 +5,6 @@
 // became live.
 #pragma once
 
-#include <functional>
 
 #include "platform/core/Component.h"
 #include "platform/core/Module.h"
@@ -54,14 +53,13 @@ class CameraRigModule : public EngineModule {
   VirtualCamera* Live() const;
   // True while the main camera is blending into the live one's placement.
   bool Blending() const { return blendAge_ >= 0; }
-  // Told once per switch, in the animation stage, when the live virtual camera changed to another
-  // one since the last frame (not when the last one goes and none is left).
-  void SetSwitchObserver(std::function<void(const VirtualCamera&)> observer) { observer_ = std::move(observer); }
+  // Each switch is reported once on the diagnostics channel, in the animation stage, when the live
+  // virtual camera changed to another one since the last frame (not when the last one goes and none
+  // is left), as {"camera": its entity's name}.
 
  private:
   const LiveList* cameras_ = nullptr;  // the engine's live virtual cameras, oldest activation first
-  Ref<VirtualCamera> reported_;        // the live one the observer was last told of
-  std::function<void(const VirtualCamera&)> observer_;
+  Ref<VirtualCamera> reported_;        // the live one last switched to
   float dampedX_ = 0;                  // the live one's followed x, damped
   Vec3 blendFrom_;
   Quat blendFromRotation_;

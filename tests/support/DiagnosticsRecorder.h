@@ -2,6 +2,7 @@
 // object of its fields in order (a group of fields as an object, a vector as [x, y, z]).
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
@@ -47,6 +48,22 @@ class DiagnosticsRecorder {
   }
 
   std::vector<nlohmann::ordered_json> reports;
+
+ private:
+  int id_ = 0;
+};
+
+// Hands every report whose first field is `topic` to `heard` while it lives.
+class DiagnosticsTap {
+ public:
+  DiagnosticsTap(std::string topic, std::function<void(const nlohmann::ordered_json&)> heard) {
+    id_ = eng::Diagnostics::AddListener([topic = std::move(topic), heard = std::move(heard)](std::span<const eng::DiagnosticField> fields) {
+      if (!fields.empty() && fields[0].name == topic) heard(ReportJson(fields));
+    });
+  }
+  ~DiagnosticsTap() { eng::Diagnostics::RemoveListener(id_); }
+  DiagnosticsTap(const DiagnosticsTap&) = delete;
+  DiagnosticsTap& operator=(const DiagnosticsTap&) = delete;
 
  private:
   int id_ = 0;
