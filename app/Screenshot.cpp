@@ -47,9 +47,7 @@ std::vector<uint32_t> DrawScreenshot(eng::Engine& engine, std::unique_ptr<eng::R
   width = static_cast<int>(size.x), height = static_cast<int>(size.y);
   if (renderer && (renderer->Width() != width || renderer->Height() != height)) renderer.reset();
   if (!renderer) {
-    eng::RenderAssets assets;
-    assets.imageDir = engine.DataDir() / "images";
-    renderer = eng::Renderer::Offscreen(width, height, assets, error);
+    renderer = eng::Renderer::Offscreen(width, height, eng::RenderAssets::ForData(engine.DataDir()), error);
     if (!renderer) return {};
   }
   eng::DrawList list;

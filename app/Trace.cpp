@@ -6,31 +6,28 @@
 #include <type_traits>
 #include <variant>
 
-#include "game/core/Event.h"
-#include "game/crowd/PlayerSoldier.h"
-#include "game/track/Boss.h"
-#include "game/track/Wall.h"
-#include "platform/audio/Audio.h"
-#include "platform/camera/CameraRig.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/PhysicsModule.h"
 #include "platform/services/ComplianceService.h"
+#include "platform/services/Diagnostics.h"
 #include "platform/services/Log.h"
-#include "platform/ui/Canvas.h"
 
 namespace app {
 
 namespace {
-// The traced arguments of an event as one JSON object.
-nlohmann::ordered_json ArgsJson(std::span<const game::TraceArg> args) {
+// A diagnostics report as one JSON object, its fields in order (a group of fields as an object, a
+// vector as [x, y, z]).
+nlohmann::ordered_json ReportJson(std::span<const eng::DiagnosticField> fields) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  for (const game::TraceArg& a : args)
-    out[std::string(a.name)] = std::visit(
+  for (const eng::DiagnosticField& f : fields)
+    out[std::string(f.name)] = std::visit(
         [](const auto& v) -> nlohmann::ordered_json {
-          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, eng::Vec3>) return {v.x, v.y, v.z};
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, eng::Vec3>) return {v.x, v.y, v.z};
+          else if constexpr (std::is_same_v<V, eng::DiagnosticGroup>) return ReportJson(eng::Fields(v));
           else return v;
         },
-        a.value);
+        f.value);
   return out;
 }
 // "Scene/entity/path" of a collider's entity.
@@ -52,28 +49,14 @@ void Trace::Write(const nlohmann::ordered_json& fields) {
 
 void Trace::Attach(eng::RecordingComplianceService& service) {
   attached_ = true;
-  game::SetEventTraceHook([this](std::string_view name, std::span<const game::TraceArg> args) {
-    nlohmann::ordered_json f;
-    f["event"] = std::string(name);
-    if (!args.empty()) f["args"] = ArgsJson(args);
-    Write(f);
-  });
+  diagnosticsListener_ =
+      eng::Diagnostics::AddListener([this](std::span<const eng::DiagnosticField> fields) { Write(ReportJson(fields)); });
   logListener_ = eng::Log::AddListener([this](eng::LogLevel level, std::string_view text) {
     Write({{"log", level == eng::LogLevel::Error ? "error" : "info"}, {"text", std::string(text)}});
   });
   engine_.SetSceneObserver([this](const eng::Scene& scene, bool loaded) {
     Write({{"scene", scene.Name()}, {"op", loaded ? "loaded" : "unloaded"}});
   });
-  eng::SetControlPressObserver([this](const eng::Control& control) { Write({{"press", control.GetEntity().Path()}}); });
-  engine_.GetModule<eng::AudioModule>().SetPlayObserver([this](const eng::AudioSource& source) {
-    Write({{"audio", "play"}, {"clip", source.clip ? source.clip->Name() : ""}});
-  });
-  game::Wall::SetHpObserver([this](const game::Wall& wall, int hp) { Write({{"wall", ScenePath(wall.GetEntity())}, {"hp", hp}}); });
-  game::BossCharacter::SetHealthObserver(
-      [this](const game::BossCharacter&, float health) { Write({{"boss", "health"}, {"value", health}}); });
-  engine_.GetModule<eng::CameraRigModule>().SetSwitchObserver(
-      [this](const eng::VirtualCamera& camera) { Write({{"camera", camera.GetEntity().Name()}}); });
-  game::PlayerSoldier::SetCountObserver([this](int count) { Write({{"crowd", count}}); });
   service.SetObserver([this](const eng::ServiceRequest& r) {
     nlohmann::ordered_json f;
     f["service"] = r.name;
@@ -98,15 +81,9 @@ void Trace::Detach() {
   contacts_ = false;
   if (!attached_) return;
   attached_ = false;
-  game::PlayerSoldier::SetCountObserver(nullptr);
-  game::Wall::SetHpObserver(nullptr);
-  game::BossCharacter::SetHealthObserver(nullptr);
-  game::SetEventTraceHook(nullptr);
+  eng::Diagnostics::RemoveListener(diagnosticsListener_);
   eng::Log::RemoveListener(logListener_);
   engine_.SetSceneObserver(nullptr);
-  eng::SetControlPressObserver(nullptr);
-  engine_.GetModule<eng::AudioModule>().SetPlayObserver(nullptr);
-  engine_.GetModule<eng::CameraRigModule>().SetSwitchObserver(nullptr);
 }
 
 }  // namespace app

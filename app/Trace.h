@@ -21,8 +21,9 @@ class Trace {
   Trace(eng::Engine& engine, std::FILE* out) : engine_(engine), out_(out) {}
   ~Trace();
 
-  // Hooks the trace into the event type, the log, the engine's scenes, the audio module, the
-  // camera rig and the compliance service.
+  // Hooks the trace into the diagnostics channel (events, crowd count, walls, boss, control
+  // presses), the log, the engine's scenes, the audio module, the camera rig and the compliance
+  // service.
   void Attach(eng::RecordingComplianceService& service);
   // Also writes every physics contact enter and exit:
   // {"contact":"enter|exit","kind":"trigger|collision","a":PATH,"b":PATH} (PATH: scene/entity path).
@@ -35,6 +36,7 @@ class Trace {
   eng::Engine& engine_;
   std::FILE* out_;
   int logListener_ = -1;
+  int diagnosticsListener_ = 0;
   bool attached_ = false;
   bool contacts_ = false;
 };

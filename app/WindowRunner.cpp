@@ -82,10 +82,8 @@ int RunWindow(const HeadlessOptions& given, bool timed) {
   eng::OverlayComplianceService& overlay = *service;
   StartRun(engine, options, std::move(service), trace);
 
-  eng::RenderAssets assets;
-  assets.imageDir = options.dataDir / "images";
   std::string error;
-  std::unique_ptr<eng::Window> window = eng::Window::Open("crowdrun", kWindowSize, assets, error);
+  std::unique_ptr<eng::Window> window = eng::Window::Open("crowdrun", kWindowSize, eng::RenderAssets::ForData(options.dataDir), error);
   if (!window) {
     eng::Log::Error(error);
     return 1;

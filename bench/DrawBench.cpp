@@ -89,7 +89,7 @@ void BM_FrameCpu(benchmark::State& state) {
   const int soldiers = static_cast<int>(state.range(0));
   auto engine = CrowdScene(soldiers);
   std::string error;
-  auto renderer = eng::Renderer::Offscreen(540, 960, {}, error);
+  auto renderer = eng::Renderer::Offscreen(540, 960, eng::RenderAssets::ForData(CROWDRUN_DATA_DIR), error);
   if (!renderer) {
     state.SkipWithError(error.c_str());
     return;
@@ -150,7 +150,7 @@ BENCHMARK(BM_FrameCpu)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisec
 void BM_FrameOffscreen(benchmark::State& state) {
   auto engine = CrowdScene(static_cast<int>(state.range(0)));
   std::string error;
-  auto renderer = eng::Renderer::Offscreen(540, 960, {}, error);
+  auto renderer = eng::Renderer::Offscreen(540, 960, eng::RenderAssets::ForData(CROWDRUN_DATA_DIR), error);
   if (!renderer) {
     state.SkipWithError(error.c_str());
     return;

@@ -1,6 +1,7 @@
 // The list of the engine layer's modules. Each engine gets them in this order, which is also their
 // order within each frame stage (e.g. tweens before animators in the animation stage).
 #include "platform/animator/Animator.h"
+#include "platform/animator/Walker.h"
 #include "platform/audio/Audio.h"
 #include "platform/camera/CameraRig.h"
 #include "platform/core/Engine.h"
@@ -17,6 +18,7 @@ namespace eng {
 void InstallEngineModules(Engine& engine) {
   engine.AddModule(std::make_unique<CanvasModule>());       // input: control presses
   engine.AddModule(std::make_unique<NavModule>());          // before physics: bodies see this frame's agent moves
+  engine.AddModule(std::make_unique<WalkerModule>());       // animation, first: the walkers' speeds over the last frame
   engine.AddModule(std::make_unique<PhysicsModule>());      // physics: steps and contact events
   engine.AddModule(std::make_unique<TweenModule>(engine));  // animation: tweens
   engine.AddModule(std::make_unique<AnimatorModule>());     // animation: state machines and their events

@@ -2,13 +2,15 @@
 // operation bound to an owner; two listeners are the same when owner and operation are the same.
 // Adding appends (a listener added twice runs twice); removing deletes every equal entry; a delivery
 // works on the list as it stood when it began; listeners whose owner is a destroyed engine object
-// are skipped and dropped. Each event has a debug name so that traces can report it.
+// are skipped and dropped. Each event has a debug name: every raise is reported on the engine's
+// diagnostics channel while someone listens.
 //
 // A raise walks the list in place, without copying it: additions during a delivery land past the
 // end it began with, and removals during a delivery only mark their entries, which the delivery
 // that began before them still calls; marked and dead entries are swept once no delivery runs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -25,23 +27,12 @@
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
 #include "platform/math/Vec.h"
+#include "platform/services/Diagnostics.h"
 
 namespace game {
 
-// One argument of a raised event as traces show it: its name and its value.
-using TraceValue = std::variant<bool, int, float, std::string, eng::Vec3>;
-struct TraceArg {
-  std::string_view name;
-  TraceValue value;
-};
-
-// Told of every raise with the event's debug name and the arguments that show in traces (none for
-// events without arguments).
-using EventTraceHook = std::function<void(std::string_view name, std::span<const TraceArg> args)>;
-void SetEventTraceHook(EventTraceHook hook);
-const EventTraceHook& GetEventTraceHook();
-
-// How an argument shows in a trace; nothing leaves it out.
+// How an argument shows in the diagnostics report of a raise; nothing leaves it out.
+using TraceValue = eng::DiagnosticValue;
 inline std::optional<TraceValue> ToTraceValue(bool v) { return v; }
 inline std::optional<TraceValue> ToTraceValue(int v) { return v; }
 inline std::optional<TraceValue> ToTraceValue(float v) { return v; }
@@ -86,14 +77,14 @@ class Event {
   }
 
   void Raise(Args... args) {
-    if (const auto& hook = GetEventTraceHook()) Trace(hook, args...);
+    if (eng::Diagnostics::Listening()) Report(args...);
     const size_t count = listeners_.size();
     const uint64_t delivery = ++deliveries_;
     ++depth_;
     for (size_t i = 0; i < count; ++i) {
       Listener& l = *listeners_[i];  // stays in place even if the list grows during the call
       if (l.removedIn != 0 && l.removedIn < delivery) continue;  // removed before this delivery began
-      if (l.life && !l.life->object) {  // owner destroyed
+      if (l.OwnerGone()) {
         sweep_ = true;
         continue;
       }
@@ -102,10 +93,10 @@ class Event {
     if (--depth_ == 0 && sweep_) Sweep();
   }
 
-  // Listeners that have not been removed (including those of destroyed owners not yet dropped).
+  // Listeners that have not been removed and whose owner is still there.
   size_t ListenerCount() const {
     size_t n = 0;
-    for (auto& l : listeners_) n += l->removedIn == 0;
+    for (auto& l : listeners_) n += l->removedIn == 0 && !l->OwnerGone();
     return n;
   }
   void RemoveAllListeners() {
@@ -124,6 +115,7 @@ class Event {
     std::string op;
     Callback fn;
     uint64_t removedIn = 0;  // 0, or the latest delivery begun when it was removed
+    bool OwnerGone() const { return life && !life->object; }
   };
 
   template <class M>
@@ -144,7 +136,12 @@ class Event {
       if (owner) life = static_cast<const eng::Object*>(owner)->LifeToken();
       identity = static_cast<const eng::Object*>(owner);
     }
-    if (depth_ == 0) Sweep();  // drops listeners whose owner has gone since the last delivery
+    // Drops listeners whose owner has gone since the last delivery; looked for each time the list
+    // has doubled since the last look, so adding many listeners stays linear.
+    if (depth_ == 0 && (sweep_ || listeners_.size() >= sweepAt_)) {
+      Sweep();
+      sweepAt_ = std::max<size_t>(kFirstSweepAt, 2 * listeners_.size());
+    }
     listeners_.push_back(std::make_unique<Listener>(Listener{identity, std::move(life), std::move(op), std::move(fn)}));
   }
 
@@ -154,7 +151,7 @@ class Event {
     if constexpr (std::is_base_of_v<eng::Object, O>) identity = static_cast<const eng::Object*>(owner);
     for (auto& l : listeners_)
       if (l->owner == identity && l->op == op) MarkRemoved(*l);
-    if (depth_ == 0) Sweep();
+    if (depth_ == 0 && sweep_) Sweep();
   }
 
   void MarkRemoved(Listener& l) {
@@ -164,25 +161,25 @@ class Event {
   }
   // Erases removed entries and those of destroyed owners; only while no delivery runs.
   void Sweep() {
-    std::erase_if(listeners_, [](const std::unique_ptr<Listener>& l) {
-      return l->removedIn != 0 || (l->life && !l->life->object);
-    });
+    std::erase_if(listeners_, [](const std::unique_ptr<Listener>& l) { return l->removedIn != 0 || l->OwnerGone(); });
     sweep_ = false;
   }
 
-  void Trace(const EventTraceHook& hook, const Args&... args) const {
-    std::array<TraceArg, sizeof...(Args)> shown{};
+  // {"event": debug name, "args": {the arguments that show}}; no "args" when none shows.
+  void Report(const Args&... args) const {
+    std::array<eng::DiagnosticField, sizeof...(Args)> shown{};
     size_t n = 0;
     if constexpr (sizeof...(Args) > 0) {
       size_t i = 0;
       auto one = [&](const auto& a) {
         std::optional<TraceValue> v = ToTraceValue(a);
-        if (v && i < argNames_.size()) shown[n++] = TraceArg{argNames_[i], std::move(*v)};
+        if (v && i < argNames_.size()) shown[n++] = eng::DiagnosticField{argNames_[i], std::move(*v)};
         ++i;
       };
       (one(args), ...);
     }
-    hook(debugName_, std::span<const TraceArg>(shown.data(), n));
+    const eng::DiagnosticField report[] = {{"event", debugName_}, {"args", eng::DiagnosticGroup{shown.data(), n}}};
+    eng::Diagnostics::Report(std::span(report, n > 0 ? 2 : 1));
   }
 
   std::string debugName_;
@@ -191,6 +188,8 @@ class Event {
   uint64_t deliveries_ = 0;  // deliveries begun so far
   int depth_ = 0;            // deliveries running right now (a listener may raise the event again)
   bool sweep_ = false;       // entries to erase once no delivery runs
+  static constexpr size_t kFirstSweepAt = 16;
+  size_t sweepAt_ = 0;       // the list's length at which an addition next looks for gone owners
 };
 
 }  // namespace game

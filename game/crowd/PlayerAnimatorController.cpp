@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "platform/animator/Animator.h"
+#include "platform/animator/Walker.h"
 #include "platform/core/Entity.h"
 #include "platform/data/TypeRegistry.h"
-#include "platform/nav/Walker.h"
 #include "platform/physics/Bodies.h"
 
 namespace game {

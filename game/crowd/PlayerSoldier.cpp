@@ -8,6 +8,7 @@
 #include "game/crowd/CrowdTargets.h"
 #include "game/pooling/PoolingSystem.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/Diagnostics.h"
 #include "platform/services/Log.h"
 #include "platform/tween/Tween.h"
 
@@ -15,10 +16,6 @@ namespace game {
 
 namespace {
 const eng::Vec3 kRemoveBurstOffset{0, 0.2f, 0};
-std::function<void(int)>& CountObserver() {
-  static std::function<void(int)> observer;
-  return observer;
-}
 
 }  // namespace
 
@@ -31,18 +28,16 @@ void GridItem::Register(eng::TypeRegistry& types) {
   types.AddComponentType<GridItem>("GridItem").Field("isAvailable", &GridItem::isAvailable);
 }
 
-void PlayerSoldier::SetCountObserver(std::function<void(int)> observer) { CountObserver() = std::move(observer); }
-
 int PlayerSoldier::SoldierCount() const {
   return static_cast<int>(std::count_if(soldiers.begin(), soldiers.end(), IsLiveSoldier));
 }
 
 void PlayerSoldier::ReportCount() {
-  if (GetEntity().IsDying() || !CountObserver()) return;
+  if (GetEntity().IsDying() || !eng::Diagnostics::Listening()) return;
   const int count = SoldierCount();
   if (count == reported_) return;
   reported_ = count;
-  CountObserver()(count);
+  eng::Diagnostics::Report({{"crowd", count}});
 }
 
 void PlayerSoldier::Forget(const Soldier& s) {

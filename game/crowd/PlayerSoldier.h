@@ -72,10 +72,9 @@ class PlayerSoldier : public Singleton<PlayerSoldier> {
   int SoldierCount() const;
   // Takes a soldier out of the list by identity (nothing when it is not there).
   void Forget(const Soldier& s);
-  // Tells the crowd observer the soldier count when it changed since it was last told.
+  // Reports {"crowd": soldier count} on the diagnostics channel when it changed since the last
+  // report (only while someone listens).
   void ReportCount();
-  // Told of the soldier count of a live crowd whenever it changes (the headless trace).
-  static void SetCountObserver(std::function<void(int)> observer);
 
   static void Register(eng::TypeRegistry& types);
 

@@ -18,6 +18,7 @@
 #include "platform/particles/ParticleEffect.h"
 #include "platform/physics/PhysicsModule.h"
 #include "platform/render/Camera.h"
+#include "platform/services/Diagnostics.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Canvas.h"
 
@@ -25,11 +26,6 @@ namespace game {
 
 namespace {
 const eng::Vec3 kSplatOffset{0, 0.1f, 0};
-
-std::function<void(const BossCharacter&, float)>& HealthObserver() {
-  static std::function<void(const BossCharacter&, float)> observer;
-  return observer;
-}
 
 bool Gone(const eng::Entity* e) { return !e || e->IsGoingAway(); }
 
@@ -57,9 +53,6 @@ void Finishline::TriggerEnter(eng::Entity&) {
 
 // ---- boss
 
-void BossCharacter::SetHealthObserver(std::function<void(const BossCharacter&, float)> observer) {
-  HealthObserver() = std::move(observer);
-}
 
 void BossCharacter::OnCreated() { _animator = GetEntity().Get<eng::Animator>(); }
 
@@ -126,7 +119,7 @@ void BossCharacter::OnFrame() {
   fightSeconds_ += GetEngine().DeltaTime();
   if (fightSeconds_ >= nextReport_ - kReportSlack) {
     nextReport_ += 1;
-    if (HealthObserver()) HealthObserver()(*this, health);
+    if (eng::Diagnostics::Listening()) eng::Diagnostics::Report({{"boss", std::string("health")}, {"value", health}});
   }
   if (health <= 0) {
     EventManager::OnLevelComplete.Raise();

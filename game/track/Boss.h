@@ -59,8 +59,8 @@ class BossCharacter : public WalkTarget {
   eng::Entity* CurrentTarget() const { return currentTarget.Get(); }
   int FightFrames() const { return fightFrames_; }
 
-  // Told of the boss's health once a second of the fight (the headless trace).
-  static void SetHealthObserver(std::function<void(const BossCharacter&, float health)> observer);
+  // Once a second of the fight the health is reported on the diagnostics channel as
+  // {"boss": "health", "value": health}.
 
   static void Register(eng::TypeRegistry& types);
 

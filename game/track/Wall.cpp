@@ -14,6 +14,7 @@
 #include "platform/data/TypeRegistry.h"
 #include "platform/physics/Bodies.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/services/Diagnostics.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Canvas.h"
 
@@ -24,21 +25,16 @@ const eng::Vec3 kBurstOffset{0, 1, 0};
 constexpr float kPieceForce = 300;
 constexpr float kPieceRadius = 2;
 
-std::function<void(const Wall&, int)>& HpObserver() {
-  static std::function<void(const Wall&, int)> observer;
-  return observer;
-}
-
 template <class T>
 std::vector<eng::Ref<T>> Refs(const std::vector<T*>& all) {
   return {all.begin(), all.end()};
 }
 }  // namespace
 
-void Wall::SetHpObserver(std::function<void(const Wall&, int)> observer) { HpObserver() = std::move(observer); }
-
 void Wall::ReportHp() {
-  if (HpObserver()) HpObserver()(*this, wallHp);
+  if (!eng::Diagnostics::Listening()) return;
+  const eng::Entity& e = GetEntity();
+  eng::Diagnostics::Report({{"wall", (e.GetScene() ? e.GetScene()->Name() : std::string()) + e.Path()}, {"hp", wallHp}});
 }
 
 void Wall::OnCreated() {

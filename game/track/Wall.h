@@ -55,8 +55,8 @@ class Wall : public WallTarget, public ITriggerEnter<eng::Entity&>, public IColl
   bool Standing() const override { return !exploded_ && wallHp > 0; }
   eng::Label* HpText() const { return wallHpText.Get(); }
 
-  // Told of every change of a wall's hit points (the headless trace).
-  static void SetHpObserver(std::function<void(const Wall&, int hp)> observer);
+  // Every change of a wall's hit points is reported on the diagnostics channel as
+  // {"wall": scene name + entity path, "hp": hit points}.
 
   static void Register(eng::TypeRegistry& types);
 

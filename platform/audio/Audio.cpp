@@ -7,6 +7,7 @@
 #include "platform/audio/HeadlessAudioBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/Diagnostics.h"
 
 namespace eng {
 
@@ -38,10 +39,7 @@ void AudioSource::Play() {
   AudioModule& audio = GetEngine().GetModule<AudioModule>();
   if (voice_) audio.Backend().Stop(voice_);
   voice_ = audio.Backend().Play(ClipInfo{clip->Name(), clip->file, clip->length}, Clamp01(volume_), loop);
-  if (voice_ && audio.observer_) {
-    const auto observer = audio.observer_;  // the observer may replace itself
-    observer(*this);
-  }
+  if (voice_ && Diagnostics::Listening()) Diagnostics::Report({{"audio", std::string("play")}, {"clip", clip->Name()}});
 }
 
 void AudioSource::Stop() {

@@ -63,13 +63,12 @@ class AudioModule : public EngineModule {
   AudioBackend& Backend() { return *backend_; }
   // Replaces the output (the front-end's mixer); call it before anything plays.
   void SetBackend(std::unique_ptr<AudioBackend> backend) { backend_ = std::move(backend); }
-  // Told of every play that started, after it started; an empty function clears it.
-  void SetPlayObserver(std::function<void(const AudioSource&)> observer) { observer_ = std::move(observer); }
+  // Every play that started is reported on the diagnostics channel, after it started, as
+  // {"audio": "play", "clip": the clip's name}.
 
  private:
   friend class AudioSource;
   std::unique_ptr<AudioBackend> backend_;
-  std::function<void(const AudioSource&)> observer_;
 };
 
 }  // namespace eng

@@ -8,6 +8,7 @@
 #include "platform/core/Entity.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/render/Camera.h"
+#include "platform/services/Diagnostics.h"
 
 namespace eng {
 
@@ -42,15 +43,13 @@ Quat VirtualCamera::PlacementRotation() const {
   return GetTransform().Rotation();
 }
 
-void VirtualCamera::OnEnabled() {
-  auto& stack = GetEngine().GetModule<CameraRigModule>().stack_;
-  stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
-  stack.push_back(this);
-}
+void CameraRigModule::Attach(Engine& engine) { cameras_ = &engine.LiveListOf<VirtualCamera>(); }
 
-void VirtualCamera::OnDisabled() {
-  auto& stack = GetEngine().GetModule<CameraRigModule>().stack_;
-  stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
+VirtualCamera* CameraRigModule::Live() const {
+  if (!cameras_) return nullptr;
+  for (size_t i = cameras_->Size(); i > 0; --i)
+    if (Component* c = cameras_->At(i - 1)) return static_cast<VirtualCamera*>(c);
+  return nullptr;
 }
 
 void CameraRigModule::RegisterTypes(TypeRegistry& types) {
@@ -78,10 +77,7 @@ void CameraRigModule::AnimationStage(Engine& engine, float dt) {
     }
     dampedX_ = position.x;
     reported_ = live;
-    if (observer_) {
-      const auto observer = observer_;  // the observer may replace itself
-      observer(*live);
-    }
+    if (Diagnostics::Listening()) Diagnostics::Report({{"camera", live->GetEntity().Name()}});
   } else if (live->damping > 0) {
     dampedX_ += (position.x - dampedX_) * (1 - std::exp(-dt / live->damping));
   } else {

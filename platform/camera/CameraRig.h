@@ -1,11 +1,10 @@
 // The camera rig: virtual cameras that each describe a placement for the main camera (their own
 // transform, or a followed entity plus an offset, optionally turned to look at an entity), and the
-// module that keeps them in the order they were activated and moves the main camera to the live
-// one's placement every frame, in the animation stage after tweens and animators.
+// module that moves the main camera to the live one's placement every frame, in the animation stage
+// after tweens and animators. The engine's live list of virtual cameras keeps them in the order they
+// became live.
 #pragma once
 
-#include <functional>
-#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Module.h"
@@ -16,6 +15,7 @@ namespace eng {
 
 class Engine;
 class Entity;
+class LiveList;
 class TypeRegistry;
 
 // The live virtual camera is the one whose entity was activated (or component enabled) last
@@ -41,30 +41,25 @@ class VirtualCamera : public Component {
   // The placement without damping.
   Vec3 PlacementPosition() const;
   Quat PlacementRotation() const;
-
- protected:
-  void OnEnabled() override;
-  void OnDisabled() override;
 };
 
 class CameraRigModule : public EngineModule {
  public:
   void RegisterTypes(TypeRegistry& types) override;
+  void Attach(Engine& engine) override;
   void AnimationStage(Engine& engine, float dt) override;
 
-  // The live virtual camera, or nullptr when none is live.
-  VirtualCamera* Live() const { return stack_.empty() ? nullptr : stack_.back(); }
+  // The live virtual camera (the last of the live ones to become live), or nullptr when none is.
+  VirtualCamera* Live() const;
   // True while the main camera is blending into the live one's placement.
   bool Blending() const { return blendAge_ >= 0; }
-  // Told once per switch, in the animation stage, when the live virtual camera changed to another
-  // one since the last frame (not when the last one goes and none is left).
-  void SetSwitchObserver(std::function<void(const VirtualCamera&)> observer) { observer_ = std::move(observer); }
+  // Each switch is reported once on the diagnostics channel, in the animation stage, when the live
+  // virtual camera changed to another one since the last frame (not when the last one goes and none
+  // is left), as {"camera": its entity's name}.
 
  private:
-  friend class VirtualCamera;
-  std::vector<VirtualCamera*> stack_;  // live virtual cameras, oldest activation first
-  Ref<VirtualCamera> reported_;        // the live one the observer was last told of
-  std::function<void(const VirtualCamera&)> observer_;
+  const LiveList* cameras_ = nullptr;  // the engine's live virtual cameras, oldest activation first
+  Ref<VirtualCamera> reported_;        // the live one last switched to
   float dampedX_ = 0;                  // the live one's followed x, damped
   Vec3 blendFrom_;
   Quat blendFromRotation_;

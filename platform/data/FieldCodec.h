@@ -15,6 +15,7 @@
 
 #include "platform/core/Entity.h"
 #include "platform/core/Object.h"
+#include "platform/math/Color.h"
 #include "platform/math/Vec.h"
 
 namespace eng {
@@ -110,6 +111,14 @@ template <>
 struct FieldCodec<Vec3> {
   static std::string Decode(const nlohmann::json& v, Vec3& out, ReadContext&);
   static nlohmann::json Encode(const Vec3& value, const WriteContext&);
+};
+
+template <>
+struct FieldCodec<Color> {
+  // [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
+  static std::string Decode(const nlohmann::json& v, Color& out, ReadContext&);
+  // "#rrggbbaa".
+  static nlohmann::json Encode(const Color& value, const WriteContext&);
 };
 
 template <>

@@ -1,6 +1,6 @@
 // The navigation module: per-scene meshes built on a worker thread from the scene's surfaces, one
 // crowd per mesh, agents joining and leaving it with generation-checked handles, the per-frame
-// crowd step that writes the agents' entities, and the walkers' measured speeds.
+// crowd step that writes the agents' entities.
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
@@ -20,7 +20,6 @@
 #include "platform/data/TypeRegistry.h"
 #include "platform/nav/NavMeshBuild.h"
 #include "platform/nav/Navigation.h"
-#include "platform/nav/Walker.h"
 #include "platform/services/Log.h"
 
 namespace eng {
@@ -118,7 +117,6 @@ struct NavModule::Impl {
 
   std::vector<std::unique_ptr<SceneNav>> scenes;
   std::vector<NavAgent*> waiting;  // enabled agents not in a crowd
-  std::vector<Walker*> walkers;
   uint32_t nextMeshId = 1;
 
   SceneNav* Find(const Scene* scene) const {
@@ -528,8 +526,6 @@ struct NavModule::Impl {
       a->slot_ = -1;
     }
     waiting.clear();
-    for (Walker* w : walkers) w->slot_ = -1;
-    walkers.clear();
   }
 };
 
@@ -550,7 +546,19 @@ void NavModule::RegisterTypes(TypeRegistry& types) {
       .Field("avoidOthers", &NavAgent::avoidOthers)
       .Operation("Stop", &NavAgent::Stop)
       .Operation("Resume", &NavAgent::Resume);
-  types.AddComponentType<Walker>("Walker").Field("movementSpeed", &Walker::movementSpeed);
+}
+
+void NavModule::Attach(Engine& engine) {
+  engine.LiveListOf<NavSurface>().Subscribe([this](Component& c, bool live) {
+    auto& surface = static_cast<NavSurface&>(c);
+    if (live) impl_->AddSurface(surface);
+    else impl_->RemoveSurface(surface);
+  });
+  engine.LiveListOf<NavAgent>().Subscribe([this](Component& c, bool live) {
+    auto& agent = static_cast<NavAgent&>(c);
+    if (live) impl_->Join(agent);
+    else impl_->Leave(agent);
+  });
 }
 
 void NavModule::InputStage(Engine& engine) { impl_->StartBuilds(engine.FrameCount()); }
@@ -559,18 +567,6 @@ void NavModule::PhysicsStage(Engine& engine, float dt) {
   impl_->InstallBuilds(engine.FrameCount());
   impl_->JoinWaiting();
   impl_->Step(dt);
-}
-
-void NavModule::AnimationStage(Engine&, float dt) {
-  for (Walker* w : impl_->walkers) {
-    const Vec3 p = w->GetTransform().Position();
-    if (w->sampled_ && dt > 0) {
-      const float dx = p.x - w->lastPosition_.x, dz = p.z - w->lastPosition_.z;
-      w->currentSpeed_ = std::sqrt(dx * dx + dz * dz) / dt;
-    }
-    w->lastPosition_ = p;
-    w->sampled_ = true;
-  }
 }
 
 void NavModule::Shutdown(Engine&) { impl_->Clear(); }
@@ -604,20 +600,6 @@ std::optional<Vec3> NavModule::AgentPosition(NavAgentHandle handle) const {
 namespace {
 NavModule* ModuleOf(const Component& c) { return c.GetEngine().FindModule<NavModule>(); }
 }  // namespace
-
-void NavSurface::OnEnabled() {
-  if (NavModule* m = ModuleOf(*this)) m->impl_->AddSurface(*this);
-}
-void NavSurface::OnDisabled() {
-  if (NavModule* m = ModuleOf(*this)) m->impl_->RemoveSurface(*this);
-}
-
-void NavAgent::OnEnabled() {
-  if (NavModule* m = ModuleOf(*this)) m->impl_->Join(*this);
-}
-void NavAgent::OnDisabled() {
-  if (NavModule* m = ModuleOf(*this)) m->impl_->Leave(*this);
-}
 
 bool NavAgent::SetDestination(Vec3 point) {
   NavModule* module = ModuleOf(*this);
@@ -677,22 +659,6 @@ float NavAgent::RemainingDistance() const {
 bool NavAgent::IsOnMesh() const {
   NavModule* module = ModuleOf(*this);
   return module && module->IsLive(handle_);
-}
-
-void Walker::OnEnabled() {
-  sampled_ = false;
-  currentSpeed_ = 0;
-  if (NavModule* m = ModuleOf(*this)) {
-    slot_ = static_cast<int>(m->impl_->walkers.size());
-    m->impl_->walkers.push_back(this);
-  }
-}
-
-void Walker::OnDisabled() {
-  if (NavModule* m = ModuleOf(*this); m && slot_ >= 0) NavModule::Impl::SwapRemove(m->impl_->walkers, slot_);
-  slot_ = -1;
-  sampled_ = false;
-  currentSpeed_ = 0;
 }
 
 }  // namespace eng

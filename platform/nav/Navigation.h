@@ -24,10 +24,6 @@ class NavSurface : public Component {
   Vec3 size{1, 1, 1};
   Vec3 center{0, 0, 0};
 
- protected:
-  void OnEnabled() override;
-  void OnDisabled() override;
-
  private:
   friend class NavModule;
   const Scene* scene_ = nullptr;  // the scene it counts for, while enabled
@@ -84,10 +80,6 @@ class NavAgent : public Component {
   bool IsOnMesh() const;
   NavAgentHandle Handle() const { return handle_; }
 
- protected:
-  void OnEnabled() override;
-  void OnDisabled() override;
-
  private:
   friend class NavModule;
   NavAgentHandle handle_;
@@ -104,7 +96,8 @@ class NavAgent : public Component {
   uint32_t refusedBy_ = 0;  // the mesh that could not place this agent; not retried until another
 };
 
-// The navigation module: one mesh per scene with surfaces, the crowd on it, and the walkers.
+// The navigation module: one mesh per scene with surfaces, and the crowd on it.
+// Surfaces and agents join and leave as they start and stop being live (the live lists' notices).
 // A scene's mesh is built from the surfaces enabled before a frame begins; it is built on a worker
 // thread from that frame's input stage and ready in the physics stage of the next frame. Agents
 // move in the physics stage: after game code moved an agent's entity (a teleport), the agent is
@@ -115,9 +108,9 @@ class NavModule : public EngineModule {
   ~NavModule() override;
 
   void RegisterTypes(TypeRegistry& types) override;
+  void Attach(Engine& engine) override;
   void InputStage(Engine& engine) override;
   void PhysicsStage(Engine& engine, float dt) override;
-  void AnimationStage(Engine& engine, float dt) override;
   void Shutdown(Engine& engine) override;
 
   // The scene's ready mesh: its polygon count, 0 when it has none (yet).
@@ -131,9 +124,7 @@ class NavModule : public EngineModule {
   std::optional<Vec3> AgentPosition(NavAgentHandle handle) const;
 
  private:
-  friend class NavSurface;
   friend class NavAgent;
-  friend class Walker;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -9,8 +9,8 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Module.h"
+#include "platform/math/Color.h"
 #include "platform/math/Vec.h"
-#include "platform/ui/Canvas.h"
 
 namespace eng {
 

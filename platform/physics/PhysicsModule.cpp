@@ -374,16 +374,32 @@ class PhysicsWorld {
 
   // The collider's pose relative to its body's entity, composed from the local placements in
   // between (so it does not drift while the body moves).
-  static Pose PoseInBody(const Collider& c, const RigidBody& body) {
+  // An unrotated, unscaled level (the usual one between a soldier and its crowd's body) only adds
+  // its offset; the result is the same as through the full composition.
+  static Pose PoseInBody(const Collider& c, const RigidBody& body, Vec3 bodyScale) {
     Pose p{c.center_, Quat::Identity()};
     const Entity* stop = &body.GetEntity();
     for (const Entity* e = &c.GetEntity(); e && e != stop; e = e->Parent()) {
       const Transform& t = e->GetTransform();
-      p.position = t.LocalPosition() + t.LocalRotation() * Mul(t.LocalScale(), p.position);
-      p.rotation = t.LocalRotation() * p.rotation;
+      const bool unrotated = t.LocalRotation() == Quat::Identity();
+      const Vec3 scaled = t.LocalScale() == Vec3{1, 1, 1} ? p.position : Mul(t.LocalScale(), p.position);
+      p.position = t.LocalPosition() + (unrotated ? scaled : t.LocalRotation() * scaled);
+      if (!unrotated) p.rotation = t.LocalRotation() * p.rotation;
     }
-    p.position = Mul(stop->GetTransform().LossyScale(), p.position);
+    if (bodyScale != Vec3{1, 1, 1}) p.position = Mul(bodyScale, p.position);
     return p;
+  }
+  static Pose PoseInBody(const ColliderRec& c) { return PoseInBody(*c.collider, *c.owner->body, c.owner->scale); }
+
+  // A part's world scale, worked out as the entity's transform does (the body's world scale, then
+  // each local scale on the way down) without placing anything in the world.
+  static Vec3 ScaleInWorld(const ColliderRec& c) {
+    const Entity* stop = &c.owner->body->GetEntity();
+    auto below = [&](auto& self, const Entity* e) -> Vec3 {
+      if (!e || e == stop) return c.owner->scale;
+      return Mul(self(self, e->Parent()), e->GetTransform().LocalScale());
+    };
+    return below(below, &c.collider->GetEntity());
   }
 
   // Makes a standalone collider's own Bullet object.
@@ -463,6 +479,7 @@ class PhysicsWorld {
       b.rb.reset();
     }
     b.parts.clear();
+    RefreshScale(b);  // the parts' poses are scaled by it
     for (auto& c : colliders)
       if (c->owner == &b && !c->collider->trigger_ && c->built) b.parts.push_back(c.get());
     std::sort(b.parts.begin(), b.parts.end(),
@@ -470,7 +487,7 @@ class PhysicsWorld {
     float smallest = std::numeric_limits<float>::max();
     for (size_t i = 0; i < b.parts.size(); ++i) {
       ColliderRec& part = *b.parts[i];
-      part.pushed = PoseInBody(*part.collider, body);
+      part.pushed = PoseInBody(part);
       part.partSeen = PartKey(part);
       part.child = static_cast<int>(i);
       smallest = std::min(smallest, part.smallestExtent);
@@ -541,7 +558,7 @@ class PhysicsWorld {
           // A part's world scale follows its body's and the local scales in between.
           const uint64_t key = PartKey(*c);
           if (key == c->shapeSeen) continue;
-          if (c->builtScale == c->collider->GetEntity().GetTransform().LossyScale()) {
+          if (c->builtScale == ScaleInWorld(*c)) {
             c->shapeSeen = key;
             continue;
           }
@@ -595,7 +612,7 @@ class PhysicsWorld {
         const uint64_t key = PartKey(*c);
         if (key == c->partSeen) continue;
         c->partSeen = key;
-        const Pose now = PoseInBody(*c->collider, *c->owner->body);
+        const Pose now = PoseInBody(*c);
         if (now == c->pushed) continue;
         if (!c->owner->compound) {
           Rebuild(*c->owner);

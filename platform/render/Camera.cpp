@@ -6,7 +6,6 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Entity.h"
-#include "platform/render/RenderModule.h"
 
 namespace eng {
 
@@ -16,19 +15,9 @@ constexpr float kMinDepth = 1e-5f;
 }  // namespace
 
 Camera* Camera::Main(Engine& engine) {
-  const RenderModule* module = engine.FindModule<RenderModule>();
-  if (!module) return nullptr;
-  for (Camera* camera : module->Cameras())
+  for (Camera* camera : engine.Live<Camera>())
     if (camera->main) return camera;
   return nullptr;
-}
-
-void Camera::OnEnabled() {
-  if (auto* module = GetEngine().FindModule<RenderModule>()) module->Add(*this);
-}
-
-void Camera::OnDisabled() {
-  if (auto* module = GetEngine().FindModule<RenderModule>()) module->Remove(*this);
 }
 
 Mat4 Camera::WorldToView() const {

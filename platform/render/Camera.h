@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "platform/core/Component.h"
+#include "platform/math/Color.h"
 #include "platform/math/Mat4.h"
 #include "platform/math/Vec.h"
-#include "platform/ui/Canvas.h"
 
 namespace eng {
 
@@ -57,14 +57,6 @@ class Camera : public Component {
 
   // Half the view's width and height at depth 1 (perspective) or in world units (orthographic).
   Vec2 HalfExtent(Vec2 screenSize) const;
-
- protected:
-  void OnEnabled() override;
-  void OnDisabled() override;
-
- private:
-  friend class RenderModule;
-  int slot_ = -1;  // index in the render module's camera list
 };
 
 }  // namespace eng

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/math/Color.h"
 #include "platform/math/Mat4.h"
 #include "platform/math/Vec.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/ui/Canvas.h"
 
 namespace eng {
 

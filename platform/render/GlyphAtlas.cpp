@@ -73,6 +73,12 @@ TTF_Font* GlyphAtlas::Font(bool bold, int outline) {
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
   // The font file is read once through the shared open of outside bytes; every style's font reads
   // from those bytes, which live as long as the atlas.
+  if (fontFile_.empty() && fontProblem_.empty()) {
+    fontProblem_ = "no font: none in the data folder's fonts/ and no system font with Chinese glyphs";
+    report_("text cannot be drawn: " + fontProblem_);
+    fonts_.emplace(key, nullptr);
+    return nullptr;
+  }
   if (fontBytes_.empty() && fontProblem_.empty()) {
     fontProblem_ = ReadRegularFile(fontFile_, kMaxFontFileBytes, fontBytes_);
     if (fontProblem_.empty() && fontBytes_.empty()) fontProblem_ = "the file is empty";

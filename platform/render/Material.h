@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/data/Asset.h"
+#include "platform/math/Color.h"
 #include "platform/math/Mat4.h"
-#include "platform/ui/Canvas.h"
 
 namespace eng {
 

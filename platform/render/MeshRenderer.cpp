@@ -1,10 +1,9 @@
-// Mesh renderers join the render module's list while they are live.
+// Mesh renderers: the colour they draw in and the animator whose pose moves them.
 #include "platform/render/MeshRenderer.h"
 
 #include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Entity.h"
-#include "platform/render/RenderModule.h"
 
 namespace eng {
 
@@ -30,13 +29,6 @@ const Animator* MeshRenderer::PoseAnimator() const {
   return a && a->IsActiveAndEnabled() ? a : nullptr;
 }
 
-void MeshRenderer::OnEnabled() {
-  poseGeneration_ = 0;
-  if (auto* module = GetEngine().FindModule<RenderModule>()) module->Add(*this);
-}
-
-void MeshRenderer::OnDisabled() {
-  if (auto* module = GetEngine().FindModule<RenderModule>()) module->Remove(*this);
-}
+void MeshRenderer::OnEnabled() { poseGeneration_ = 0; }
 
 }  // namespace eng

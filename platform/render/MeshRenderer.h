@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "platform/core/Component.h"
+#include "platform/math/Color.h"
 #include "platform/render/Material.h"
-#include "platform/ui/Canvas.h"
 
 namespace eng {
 
@@ -51,11 +51,8 @@ class MeshRenderer : public Component {
 
  protected:
   void OnEnabled() override;
-  void OnDisabled() override;
 
  private:
-  friend class RenderModule;
-  int slot_ = -1;  // index in the render module's renderer list
   mutable Ref<Animator> poseAnimator_;
   mutable uint64_t poseGeneration_ = 0;  // the animators' generation it was looked up at (0: never)
 };

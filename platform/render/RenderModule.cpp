@@ -1,7 +1,5 @@
-// The render module's type registration and its dense lists of live cameras and renderers.
+// The render module's type registration.
 #include "platform/render/RenderModule.h"
-
-#include <algorithm>
 
 #include "platform/data/TypeRegistry.h"
 #include "platform/render/Camera.h"
@@ -39,37 +37,6 @@ void RenderModule::RegisterTypes(TypeRegistry& types) {
       .Field("material", &MeshRenderer::material)
       .Field("drawOrder", &MeshRenderer::drawOrder)
       .Field("limb", &MeshRenderer::limb);
-}
-
-// Cameras keep the order they were enabled in: the main-camera rule depends on it.
-void RenderModule::Add(Camera& camera) {
-  if (camera.slot_ >= 0) return;
-  camera.slot_ = static_cast<int>(cameras_.size());
-  cameras_.push_back(&camera);
-}
-
-void RenderModule::Remove(Camera& camera) {
-  if (camera.slot_ < 0) return;
-  cameras_.erase(cameras_.begin() + camera.slot_);
-  for (size_t i = static_cast<size_t>(camera.slot_); i < cameras_.size(); ++i) cameras_[i]->slot_ = static_cast<int>(i);
-  camera.slot_ = -1;
-}
-
-// Renderers are drawn in depth order, so their list order does not matter: remove by swapping in
-// the last one.
-void RenderModule::Add(MeshRenderer& renderer) {
-  if (renderer.slot_ >= 0) return;
-  renderer.slot_ = static_cast<int>(renderers_.size());
-  renderers_.push_back(&renderer);
-}
-
-void RenderModule::Remove(MeshRenderer& renderer) {
-  if (renderer.slot_ < 0) return;
-  MeshRenderer* last = renderers_.back();
-  renderers_[static_cast<size_t>(renderer.slot_)] = last;
-  last->slot_ = renderer.slot_;
-  renderers_.pop_back();
-  renderer.slot_ = -1;
 }
 
 }  // namespace eng

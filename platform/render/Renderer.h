@@ -16,12 +16,18 @@
 
 namespace eng {
 
-// The font every label is drawn with (it has the Chinese glyphs the game's texts need).
-inline const std::filesystem::path kDefaultFontFile = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+// The font every label is drawn with (it needs the Chinese glyphs of the game's texts): the first
+// .ttf, .ttc or .otf file, in name order, in the data folder's fonts/ folder (a build can ship a
+// font cut to the characters its data uses), else the system font that fontconfig matches to
+// Chinese text when it has those glyphs; empty when there is neither.
+std::filesystem::path FindFontFile(const std::filesystem::path& dataDir);
 
 struct RenderAssets {
   std::filesystem::path imageDir;  // pictures are read from imageDir/NAME.png, NAME a plain name
-  std::filesystem::path fontFile = kDefaultFontFile;
+  std::filesystem::path fontFile;  // empty: no font was found, text is left out (one error line)
+
+  // The pictures and the font of a data folder.
+  static RenderAssets ForData(const std::filesystem::path& dataDir);
 };
 
 class Renderer {

@@ -10,7 +10,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Pose.h"
-#include "platform/render/RenderModule.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace eng {
 
@@ -57,8 +57,7 @@ Mat4 ViewToClip(const Camera& camera, Vec2 screenSize) {
 
 void BuildSceneDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
   Camera* camera = Camera::Main(engine);
-  const RenderModule* module = engine.FindModule<RenderModule>();
-  if (!camera || !module || screenSize.x <= 0 || screenSize.y <= 0) return;
+  if (!camera || screenSize.x <= 0 || screenSize.y <= 0) return;
   out.clear = camera->background;
   SceneView& view = out.view;
   const Transform& ct = camera->GetTransform();
@@ -74,7 +73,7 @@ void BuildSceneDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
   view.farClip = camera->farClip;
   view.orthographic = camera->orthographic;
 
-  for (const MeshRenderer* r : module->Renderers()) {
+  for (const MeshRenderer* r : engine.Live<MeshRenderer>()) {
     const Color color = r->DrawColor();
     if (color.a <= 0) continue;
     const Vec3 scale = r->GetTransform().LossyScale();

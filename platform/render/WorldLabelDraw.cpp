@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
+#include "platform/ui/Canvas.h"
 
 namespace eng {
 

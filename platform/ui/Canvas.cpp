@@ -7,42 +7,10 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/Diagnostics.h"
 #include "platform/services/Log.h"
 
 namespace eng {
-
-// ---------------------------------------------------------------- colours
-
-std::string FieldCodec<Color>::Decode(const nlohmann::json& v, Color& out, ReadContext&) {
-  if (v.is_string()) {
-    const std::string s = v.get<std::string>();
-    if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-        s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
-      auto byte = [&](size_t at) { return std::stoi(s.substr(at, 2), nullptr, 16) / 255.0f; };
-      out = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
-      return {};
-    }
-    return "expected a colour \"#rrggbb\" or \"#rrggbbaa\", got " + Describe(v);
-  }
-  if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
-    float c[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < v.size(); ++i) {
-      if (!v[i].is_number() || v[i].get<double>() < 0 || v[i].get<double>() > 1)
-        return "colour components are numbers from 0 to 1, got " + Describe(v[i]);
-      c[i] = v[i].get<float>();
-    }
-    out = {c[0], c[1], c[2], c[3]};
-    return {};
-  }
-  return "expected a colour ([r, g, b, a] or \"#rrggbb\"), got " + Describe(v);
-}
-
-nlohmann::json FieldCodec<Color>::Encode(const Color& c, const WriteContext&) {
-  auto byte = [](float f) { return static_cast<int>(std::lround(std::clamp(std::isfinite(f) ? f : 0.0f, 0.0f, 1.0f) * 255)); };
-  char text[10];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
-  return std::string(text);
-}
 
 // ---------------------------------------------------------------- geometry
 
@@ -310,17 +278,8 @@ bool Control::IsInteractable() const {
   return interactable && IsActiveAndEnabled() && GroupsAllow(GetEntity(), &CanvasGroup::interactable);
 }
 
-namespace {
-std::function<void(const Control&)>& PressObserver() {
-  static std::function<void(const Control&)> observer;
-  return observer;
-}
-}  // namespace
-
-void SetControlPressObserver(std::function<void(const Control&)> observer) { PressObserver() = std::move(observer); }
-
 void Control::Press() {
-  if (const auto& observer = PressObserver()) observer(*this);
+  if (Diagnostics::Listening()) Diagnostics::Report({{"press", GetEntity().Path()}});
   Run(onPress);
 }
 

@@ -24,25 +24,13 @@
 #include "platform/core/Entity.h"
 #include "platform/core/Module.h"
 #include "platform/data/FieldCodec.h"
+#include "platform/math/Color.h"
 #include "platform/math/Vec.h"
 
 namespace eng {
 
 class Engine;
 class TypeRegistry;
-
-struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
-  bool operator==(const Color&) const = default;
-};
-
-template <>
-struct FieldCodec<Color> {
-  // [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
-  static std::string Decode(const nlohmann::json& v, Color& out, ReadContext&);
-  // "#rrggbbaa".
-  static nlohmann::json Encode(const Color& value, const WriteContext&);
-};
 
 // Root of a user interface. Canvas units: a reference resolution, scaled uniformly to fit the
 // screen and centred on it; the origin is the canvas centre, y points up.
@@ -229,8 +217,8 @@ class Control : public Component {
   void Run(const std::vector<ControlBinding>& bindings);
 };
 
-// Told of every control press before its bindings run (traces, tests).
-void SetControlPressObserver(std::function<void(const Control&)> observer);
+// Every control press is reported on the diagnostics channel, before its bindings run, as
+// {"press": entity path}.
 
 // The canvas module: registers the canvas types; in the input stage it turns pointer downs and
 // ups into control downs, ups and presses; in the animation stage it lays out the layout groups.

@@ -1,5 +1,5 @@
-// Test support for the game core: the managers made in code, an event recorder over the event
-// trace hook, and a level-list data folder with small level scenes.
+// Test support for the game core: the managers made in code, an event recorder over the
+// diagnostics channel's event reports, and a level-list data folder with small level scenes.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -14,6 +14,7 @@
 #include "game/core/LevelManager.h"
 #include "game/core/Managers.h"
 #include "game/core/SceneController.h"
+#include "support/DiagnosticsRecorder.h"
 #include "support/EngineFixture.h"
 
 namespace testing_support {
@@ -27,20 +28,17 @@ class EventRecorder {
     double time;
   };
   EventRecorder() {
-    game::SetEventTraceHook([this](std::string_view name, std::span<const game::TraceArg> args) {
+    id_ = eng::Diagnostics::AddListener([this](std::span<const eng::DiagnosticField> fields) {
+      if (fields.empty() || fields[0].name != "event") return;
       eng::Engine* engine = eng::Engine::CurrentOrNull();
-      nlohmann::ordered_json shown;  // null when no argument shows
-      for (const game::TraceArg& a : args)
-        shown[std::string(a.name)] = std::visit(
-            [](const auto& v) -> nlohmann::ordered_json {
-              if constexpr (std::is_same_v<std::decay_t<decltype(v)>, eng::Vec3>) return {v.x, v.y, v.z};
-              else return v;
-            },
-            a.value);
-      raised.push_back({std::string(name), shown, engine ? engine->Time() : 0});
+      const nlohmann::ordered_json report = ReportJson(fields);
+      const nlohmann::ordered_json shown = report.contains("args") ? report["args"] : nlohmann::ordered_json();  // null when no argument shows
+      raised.push_back({report["event"].get<std::string>(), shown, engine ? engine->Time() : 0});
     });
   }
-  ~EventRecorder() { game::SetEventTraceHook(nullptr); }
+  ~EventRecorder() { eng::Diagnostics::RemoveListener(id_); }
+  EventRecorder(const EventRecorder&) = delete;
+  EventRecorder& operator=(const EventRecorder&) = delete;
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
     for (auto& r : raised) out.push_back(r.name);
@@ -57,6 +55,9 @@ class EventRecorder {
     return nullptr;
   }
   std::vector<Raised> raised;
+
+ private:
+  int id_ = 0;
 };
 
 struct CoreManagers {

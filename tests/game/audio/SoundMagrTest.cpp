@@ -12,6 +12,7 @@
 
 #include "game/audio/SoundMagr.h"
 #include "platform/audio/Audio.h"
+#include "support/DiagnosticsRecorder.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -32,14 +33,13 @@ class SoundMagrTest : public EngineTest {
           {"name": "Hit", "components": [{"type": "AudioSource", "playOnAwake": false, "clip": "Hit"}]}]}]})");
     data.WriteScene("Level1", R"({"entities": [{"name": "Track"}]})");
     Start();
-    engine->GetModule<eng::AudioModule>().SetPlayObserver(
-        [this](const eng::AudioSource& s) { plays.push_back(s.clip->Name()); });
   }
   void LoadBoot() {
     engine->LoadSceneInPlace(1);
     Frames(2);
   }
   std::vector<std::string> plays;
+  testing_support::DiagnosticsTap playsHeard{"audio", [this](const nlohmann::ordered_json& r) { plays.push_back(r["clip"]); }};
 };
 
 TEST_F(SoundMagrTest, PlayerSoundStartsTheSourceAtTheIndexAndRestartsAPlayingOne) {

@@ -12,6 +12,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/HeadlessAudioBackend.h"
 #include "platform/tween/Tween.h"
+#include "support/DiagnosticsRecorder.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -22,8 +23,6 @@ class SoundSystemTest : public EngineTest {
  protected:
   void SetUp() override {
     Start();
-    engine->GetModule<eng::AudioModule>().SetPlayObserver(
-        [this](const eng::AudioSource& s) { plays.push_back(s.clip->Name()); });
     system = engine->CreateEntity("SoundSystem")->AddComponent<game::SoundSystem>();
     system->GetTransform().SetPosition({3, 0, 0});
   }
@@ -47,6 +46,7 @@ class SoundSystemTest : public EngineTest {
 
   game::SoundSystem* system = nullptr;
   std::vector<std::string> plays;
+  testing_support::DiagnosticsTap playsHeard{"audio", [this](const nlohmann::ordered_json& r) { plays.push_back(r["clip"]); }};
 };
 
 TEST_F(SoundSystemTest, TheFirstPlayMakesAPlayerUnderTheManagerWithTheDefinitionsClipVolumeAndLoop) {

@@ -108,14 +108,18 @@ TEST_F(EventTest, ListenersOfDestroyedOwnersAreDroppedFromTheList) {
   EXPECT_EQ(calls, (std::vector<std::string>{"y.A"}));
   EXPECT_EQ(e.ListenerCount(), 1u);
 
-  // Adding drops them too, so an event that is never raised does not keep them.
+  // An event that is never raised does not count them either (additions drop them as the list
+  // grows).
   game::Event<> quiet;
   Listener* z = MakeListener("z");
   quiet.AddListener(z, &Listener::A);
   engine->Destroy(&z->GetEntity());
   Frames(1);
+  EXPECT_EQ(quiet.ListenerCount(), 0u);
   quiet.AddListener(y, &Listener::B);
   EXPECT_EQ(quiet.ListenerCount(), 1u);
+  quiet.Raise();
+  EXPECT_EQ(calls, (std::vector<std::string>{"y.A", "y.B"}));
 }
 
 TEST_F(EventTest, ARaiseFromInsideADeliveryWorksOnTheListAsItStoodWhenItBegan) {

@@ -102,10 +102,15 @@ TEST_F(BossTest, TheHealthIsReportedOnceASecondOfTheFight) {
   game::BossCharacter* boss = MakeBoss();
   MakeTarget({0, 0, 50});
   std::vector<float> heard;
-  game::BossCharacter::SetHealthObserver([&](const game::BossCharacter&, float h) { heard.push_back(h); });
-  game::EventManager::OnFinish.Raise();
-  Seconds(2 + 3.05);
-  game::BossCharacter::SetHealthObserver(nullptr);
+  {
+    testing_support::DiagnosticsRecorder diagnostics;
+    game::EventManager::OnFinish.Raise();
+    Seconds(2 + 3.05);
+    for (const auto& r : diagnostics.About("boss")) {
+      EXPECT_EQ(r["boss"], "health");
+      heard.push_back(r["value"].get<float>());
+    }
+  }
   ASSERT_EQ(heard.size(), 3u);
   EXPECT_NEAR(heard[0], 100 - 0.35f * 60, 0.05f);
   EXPECT_NEAR(heard[1], 100 - 0.35f * 120, 0.05f);

@@ -8,8 +8,8 @@
 #include "game/crowd/RagdolController.h"
 #include "game/track/Boss.h"
 #include "platform/animator/Animator.h"
+#include "platform/animator/Walker.h"
 #include "platform/nav/Navigation.h"
-#include "platform/nav/Walker.h"
 #include "platform/physics/Bodies.h"
 #include "tests/game/track/TrackTestSupport.h"
 

@@ -226,13 +226,18 @@ TEST_F(WallTest, AWallWithoutCrowdLabelOrPiecesSkipsThoseStepsAndStillBursts) {
   EXPECT_TRUE(log.Errors().empty());
 }
 
-TEST_F(WallTest, TheHitPointObserverHearsEveryChange) {
+TEST_F(WallTest, EveryChangeOfTheHitPointsIsReported) {
   MakeCrowd(10, 0);
   std::vector<int> heard;
-  game::Wall::SetHpObserver([&](const game::Wall&, int hp) { heard.push_back(hp); });
-  game::Wall* w = MakeWall(true);
-  w->TakeDamage();
-  game::Wall::SetHpObserver(nullptr);
+  {
+    testing_support::DiagnosticsRecorder diagnostics;
+    game::Wall* w = MakeWall(true);
+    w->TakeDamage();
+    for (const auto& r : diagnostics.About("wall")) {
+      EXPECT_EQ(r["wall"], w->GetEntity().GetScene()->Name() + w->GetEntity().Path());
+      heard.push_back(r["hp"].get<int>());
+    }
+  }
   EXPECT_EQ(heard, (std::vector<int>{1, 0}));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/HeadlessAudioBackend.h"
 #include "platform/core/Engine.h"
+#include "support/DiagnosticsRecorder.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -21,8 +22,6 @@ class AudioSourceTest : public EngineTest {
  protected:
   void SetUp() override {
     Start();
-    engine->GetModule<eng::AudioModule>().SetPlayObserver(
-        [this](const eng::AudioSource& s) { plays.push_back(s.clip->Name()); });
   }
 
   std::shared_ptr<eng::AudioClip> Clip(float length, const std::string& name = "Hit") {
@@ -49,6 +48,7 @@ class AudioSourceTest : public EngineTest {
   }
 
   std::vector<std::string> plays;
+  testing_support::DiagnosticsTap playsHeard{"audio", [this](const nlohmann::ordered_json& r) { plays.push_back(r["clip"]); }};
 };
 
 TEST_F(AudioSourceTest, APlayLastsTheClipsLengthInSimulatedTimeAndALoopUntilStopped) {
@@ -148,8 +148,6 @@ TEST_F(AudioSourceTest, SourcesAndClipsReadFromAScene) {
     {"name": "Off", "components": [{"type": "AudioSource", "clip": "Wind", "playOnAwake": false}]}]})");
   engine.reset();
   Start();
-  engine->GetModule<eng::AudioModule>().SetPlayObserver(
-      [this](const eng::AudioSource& s) { plays.push_back(s.clip->Name()); });
   engine->LoadSceneInPlace(0);
   Frames(1);
   auto* wind = Find("/Wind")->Get<eng::AudioSource>();

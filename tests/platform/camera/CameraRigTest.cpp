@@ -12,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Entity.h"
 #include "platform/render/Camera.h"
+#include "support/DiagnosticsRecorder.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -21,7 +22,6 @@ class CameraRigTest : public testing_support::EngineTest {
   void SetUp() override {
     Start();
     rig = &engine->GetModule<eng::CameraRigModule>();
-    rig->SetSwitchObserver([this](const eng::VirtualCamera& v) { switches.push_back(v.GetEntity().Name()); });
     eng::Entity* cameraEntity = engine->CreateEntity("Main Camera");
     mainCamera = cameraEntity->AddComponent<eng::Camera>();
     mainCamera->main = true;
@@ -38,6 +38,7 @@ class CameraRigTest : public testing_support::EngineTest {
   eng::CameraRigModule* rig = nullptr;
   eng::Camera* mainCamera = nullptr;
   std::vector<std::string> switches;
+  testing_support::DiagnosticsTap switchesHeard{"camera", [this](const nlohmann::ordered_json& r) { switches.push_back(r["camera"]); }};
 };
 
 TEST_F(CameraRigTest, TheLastActivatedIsLiveAndDeactivatingItFallsBackToThePreviousActiveOne) {

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
+#include "platform/animator/Walker.h"
 #include "platform/core/Engine.h"
 #include "platform/nav/Navigation.h"
-#include "platform/nav/Walker.h"
 #include "support/EngineFixture.h"
 
 namespace nav_testing {

@@ -32,9 +32,7 @@ class RendererTest : public testing_support::EngineTest {
  protected:
   void SetUp() override {
     std::string error;
-    eng::RenderAssets assets;
-    assets.imageDir = testing_support::GameDataDir() / "images";
-    renderer = eng::Renderer::Offscreen(kW, kH, assets, error);
+    renderer = eng::Renderer::Offscreen(kW, kH, eng::RenderAssets::ForData(testing_support::GameDataDir()), error);
     ASSERT_NE(renderer, nullptr) << error;
     Start();
   }
