@@ -4,6 +4,7 @@
 // a thread does not fail, it waits for ever.
 #pragma once
 
+#include <exception>
 #include <future>
 #include <system_error>
 #include <type_traits>
@@ -29,7 +30,11 @@ std::future<std::invoke_result_t<Work&>> RunInBackground(Work work) {
     }
   }
   std::promise<Result> done;
-  done.set_value(work());
+  try {
+    done.set_value(work());
+  } catch (...) {  // as from a worker: the exception comes out of the future's get()
+    done.set_exception(std::current_exception());
+  }
   return done.get_future();
 }
 
