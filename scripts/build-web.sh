@@ -31,10 +31,11 @@ else
 fi
 
 # The header-only libraries (nlohmann-json, CLI11, tweeny): the machine's own, as the native build
-# uses them, copied in afresh at each build.
-for dir in nlohmann CLI tweeny; do rm -rf "${prefix:?}/include/$dir" && cp -r "/usr/include/$dir" "$prefix/include/"; done
+# uses them, copied in afresh at each build with their times kept (so nothing rebuilds for them
+# unless they changed).
+for dir in nlohmann CLI tweeny; do rm -rf "${prefix:?}/include/$dir" && cp -a "/usr/include/$dir" "$prefix/include/"; done
 mkdir -p "$prefix/share/cmake"
-for dir in nlohmann_json CLI11; do rm -rf "${prefix:?}/share/cmake/$dir" && cp -r "/usr/share/cmake/$dir" "$prefix/share/cmake/"; done
+for dir in nlohmann_json CLI11; do rm -rf "${prefix:?}/share/cmake/$dir" && cp -a "/usr/share/cmake/$dir" "$prefix/share/cmake/"; done
 
 export CROWDRUN_WEB_PREFIX=$prefix
 cmake --preset web >/dev/null
