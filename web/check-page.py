@@ -217,6 +217,7 @@ def play_by_touch(browser, base, width, height, out, figures, steer):
     time.sleep(1.0)
     if steer:
         before = browser.wait_for("crowdrunX('Level1/Player')", "the crowd in Level1")
+        downs = sum(1 for l in trace_lines(browser) if l.get("event") == "InputManager.OnTapDown")
         x0, y0 = width / 2, height * 0.7
         browser.touch("touchStart", x0, y0)
         for step in range(1, 21):
@@ -226,6 +227,10 @@ def play_by_touch(browser, base, width, height, out, figures, steer):
         browser.touch("touchEnd")
         time.sleep(0.3)
         after = browser.evaluate("crowdrunX('Level1/Player')")
+        # The game's input manager traced the finger going down for the drag ...
+        if sum(1 for l in trace_lines(browser) if l.get("event") == "InputManager.OnTapDown") <= downs:
+            raise Failed("the trace shows no finger down for the drag")
+        # ... and the crowd's root moved with it (the probe reads its world position).
         figures["crowd x before and after a drag to the right"] = f"{before:.2f} -> {after:.2f}"
         if after is None or after - before < 0.5:
             raise Failed(f"a touch drag to the right did not steer the crowd (x {before} -> {after})")
@@ -239,8 +244,10 @@ def autoplay_and_reload(browser, base, figures):
     browser.phone(390, 844, 2)
     open_page(browser, base + "?autoplay&seed=5&trace")
     wait_trace(browser, lambda l: l.get("event") == "GameManager.OnStageSuccess", "autoplay to win a level", 90)
-    stored = browser.evaluate("Module.crowdrunStored")
-    browser.wait_for(f"Module.crowdrunStored > {stored}", "the win's save to reach the browser's storage", 15)
+    # The won level is in the preference file, and every save made so far is in the browser's storage.
+    browser.wait_for("(() => { try { return JSON.parse(Module.FS.readFile('/save/prefs.json', {encoding: 'utf8'}))"
+                     ".LastLevel >= 1; } catch (e) { return false; } })()", "the won level in the preference file", 15)
+    browser.wait_for("!Module.crowdrunStoring && Module.crowdrunStored > 0", "the save to reach the browser's storage", 15)
     # The second visit without the network: the service worker's copy.
     browser.wait_for("navigator.serviceWorker.controller !== null", "the service worker to keep the page", 15)
     browser.send("Network.enable")
