@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks a level's screenshot from the headless runner: a 540x960 RGBA PNG whose top (the sky)
-and bottom centre (the track seen from the level's camera) differ. Standard library only.
+"""Checks a level's screenshot from the headless runner (or the browser build's, from Chromium): a
+540x960 RGBA or RGB PNG whose top (the sky) and bottom centre (the track seen from the level's
+camera) differ. Standard library only.
 
 Usage: check-screenshot.py FILE.png
 """
@@ -14,15 +15,16 @@ def read_png(path):
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         sys.exit(f"{path}: not a PNG file")
     width, height, depth, kind = struct.unpack(">IIBB", data[16:26])
-    if (depth, kind) != (8, 6):
-        sys.exit(f"{path}: expected 8-bit RGBA, got depth {depth} colour type {kind}")
+    if (depth, kind) not in ((8, 6), (8, 2)):
+        sys.exit(f"{path}: expected 8-bit RGBA or RGB, got depth {depth} colour type {kind}")
+    bpp = 4 if kind == 6 else 3
     idat, at = b"", 8
     while at < len(data):
         size, tag = struct.unpack(">I4s", data[at:at + 8])
         if tag == b"IDAT":
             idat += data[at + 8:at + 8 + size]
         at += 12 + size
-    raw, stride, bpp = zlib.decompress(idat), width * 4, 4
+    raw, stride = zlib.decompress(idat), width * bpp
     rows, prev = [], bytearray(stride)
     for y in range(height):
         kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
@@ -42,14 +44,14 @@ def read_png(path):
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
         rows.append(line)
         prev = line
-    return width, height, rows
+    return width, height, bpp, rows
 
 
 path = sys.argv[1]
-width, height, rows = read_png(path)
+width, height, bpp, rows = read_png(path)
 if (width, height) != (540, 960):
     sys.exit(f"{path}: {width}x{height}, not the 540x960 headless screen")
-pixel = lambda x, y: bytes(rows[y][x * 4:x * 4 + 4])
+pixel = lambda x, y: bytes(rows[y][x * bpp:x * bpp + bpp])
 sky, track = pixel(width // 2, 5), pixel(width // 2 - 60, height - 40)
 if sky == track:
     sys.exit(f"{path}: the level's floor is not drawn under its sky (both {sky.hex()})")

@@ -24,7 +24,8 @@ namespace {
 
 constexpr float kFrameTime = 1.0f / 60.0f;
 
-// The screen centre of the first interactable control bound to `operation`.
+}  // namespace
+
 std::optional<eng::Vec2> FindControl(eng::Engine& engine, std::string_view operation) {
   for (eng::Control* control : engine.FindAllOfType<eng::Control>()) {
     if (!control->IsInteractable()) continue;
@@ -34,8 +35,6 @@ std::optional<eng::Vec2> FindControl(eng::Engine& engine, std::string_view opera
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 Replay NewRecording(const HeadlessOptions& options, eng::Vec2 screen) {
   Replay replay;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,9 @@ class Trace;
 eng::EngineConfig RunConfig(const HeadlessOptions& options, eng::Vec2 screenSize, eng::SceneReadMode reads);
 void StartRun(eng::Engine& engine, const HeadlessOptions& options,
               std::unique_ptr<eng::RecordingComplianceService> service, Trace& trace);
+
+// The screen centre of the first interactable control bound to `operation` (e.g. "OnClickAgree").
+std::optional<eng::Vec2> FindControl(eng::Engine& engine, std::string_view operation);
 
 // Runs the game and returns the process exit code.
 int RunHeadless(const HeadlessOptions& options);

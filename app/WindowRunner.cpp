@@ -71,33 +71,61 @@ eng::OverlayTexts Texts(const std::filesystem::path& dataDir) {
 
 }  // namespace
 
-int RunWindow(const HeadlessOptions& given, bool timed) {
+struct WindowSession::State {
   using Clock = std::chrono::steady_clock;
-  const HeadlessOptions options = ReplayedOptions(given);
-  const Replay* replay = options.replay ? &*options.replay : nullptr;
-  // Real time: the frame never waits for a scene file (a replay does; see RunConfig).
-  eng::Engine engine(RunConfig(options, kWindowSize, eng::SceneReadMode::Poll));
-  Trace trace(engine, stdout);
+  explicit State(const HeadlessOptions& given, bool timed)
+      : options(ReplayedOptions(given)),
+        timed(timed),
+        replay(options.replay ? &*options.replay : nullptr),
+        // Real time: the frame never waits for a scene file (a replay does; see RunConfig).
+        engine(RunConfig(options, kWindowSize, eng::SceneReadMode::Poll)),
+        trace(engine, stdout) {}
+
+  const HeadlessOptions options;
+  const bool timed;
+  const Replay* replay;
+  eng::Engine engine;
+  Trace trace;
+  eng::OverlayComplianceService* overlay = nullptr;
+  std::unique_ptr<eng::Window> window;
+  std::optional<Replay> recording;
+  std::filesystem::path recordFile;
+  std::optional<Driver> driver;      // scripted taps, calls and snapshots, by game time
+  std::optional<Autoplay> autoplay;  // the bot, when asked for, steers with the same pointer
+  std::optional<LevelWatch> watch;   // --watch: the level reloads when its files change
+  size_t nextEvent = 0;              // of the replay
+  std::unique_ptr<eng::Renderer> shotRenderer;  // --screenshot pictures, drawn offscreen as headless ones are
+  eng::DrawList list;
+  Clock::time_point start;
+  bool running = true;
+};
+
+WindowSession::WindowSession(const HeadlessOptions& given, bool timed) : s_(std::make_unique<State>(given, timed)) {}
+WindowSession::~WindowSession() = default;
+
+bool WindowSession::Open() {
+  State& s = *s_;
+  const HeadlessOptions& options = s.options;
+  eng::Engine& engine = s.engine;
   auto service = std::make_unique<eng::OverlayComplianceService>(Texts(options.dataDir));
-  eng::OverlayComplianceService& overlay = *service;
-  StartRun(engine, options, std::move(service), trace);
+  s.overlay = service.get();
+  StartRun(engine, options, std::move(service), s.trace);
 
   std::string error;
-  std::unique_ptr<eng::Window> window = eng::Window::Open("crowdrun", kWindowSize, eng::RenderAssets::ForData(options.dataDir), error);
-  if (!window) {
+  s.window = eng::Window::Open("crowdrun", kWindowSize, eng::RenderAssets::ForData(options.dataDir), error);
+  if (!s.window) {
     eng::Log::Error(error);
-    return 1;
+    s.running = false;
+    return false;
   }
-  if (!replay) engine.SetScreenSize(window->Size());
-  eng::Log::Info("drawing through " + window->GetRenderer().Description() + ", " +
-                 std::to_string(window->GetRenderer().Samples()) + " samples per pixel");
+  if (!s.replay) engine.SetScreenSize(s.window->Size());
+  eng::Log::Info("drawing through " + s.window->GetRenderer().Description() + ", " +
+                 std::to_string(s.window->GetRenderer().Samples()) + " samples per pixel");
   // Every session in the window keeps its replay (--record FILE, or the save folder's last one), so
   // that a bug report can carry it.
-  std::optional<Replay> recording;
-  const std::filesystem::path recordFile =
-      !options.recordFile.empty() ? options.recordFile
-                                  : (options.saveDir.empty() ? std::filesystem::path() : options.saveDir / kLastSessionReplay);
-  if (!replay && !recordFile.empty()) recording = NewRecording(options, engine.ScreenSize());
+  s.recordFile = !options.recordFile.empty() ? options.recordFile
+                                             : (options.saveDir.empty() ? std::filesystem::path() : options.saveDir / kLastSessionReplay);
+  if (!s.replay && !s.recordFile.empty()) s.recording = NewRecording(options, engine.ScreenSize());
   // Sound through the mixer; with no output at all the game runs on, silent, on simulated voices.
   if (auto mixer = eng::MixerAudioBackend::Open(options.dataDir, error)) {
     eng::Log::Info("audio: playing through the " + mixer->DriverName() + " driver");
@@ -105,87 +133,115 @@ int RunWindow(const HeadlessOptions& given, bool timed) {
   } else {
     eng::Log::Error(error);
   }
-  if (recording) recording->prefs.assign(engine.Prefs().Values().begin(), engine.Prefs().Values().end());
+  if (s.recording) s.recording->prefs.assign(engine.Prefs().Values().begin(), engine.Prefs().Values().end());
   engine.LoadSceneInPlace(0);
-  Driver driver(engine, options.script);  // scripted taps, calls and snapshots, by game time
-  driver.Run();
-  std::optional<Autoplay> autoplay;  // the bot, when asked for, steers with the same pointer
-  if (options.autoplay) autoplay.emplace(engine, *options.autoplay, options.script.taps.empty());
+  s.driver.emplace(engine, options.script);
+  s.driver->Run();
+  if (options.autoplay) s.autoplay.emplace(engine, *options.autoplay, options.script.taps.empty());
+  if (options.watch) s.watch.emplace(engine, options.dataDir);
+  s.start = State::Clock::now();
+  return true;
+}
 
-  std::optional<LevelWatch> watch;  // --watch: the level reloads when its files change
-  if (options.watch) watch.emplace(engine, options.dataDir);
-  size_t nextEvent = 0;  // of the replay
-  std::unique_ptr<eng::Renderer> shotRenderer;  // --screenshot pictures, drawn offscreen as headless ones are
-  eng::DrawList list;
-  const Clock::time_point start = Clock::now();
-  Clock::time_point last = start;
-  bool running = true;
-  while (running) {
-    eng::WindowEvent e;
-    while (window->PollEvent(e)) {
-      const eng::Vec2 screen = engine.ScreenSize();
-      switch (e.kind) {
-        case eng::WindowEvent::Kind::Close:
-          running = false;
-          break;
-        case eng::WindowEvent::Kind::Escape:  // closes an open page first, then the game
-          if (overlay.IsOpen()) overlay.Close();
-          else running = false;
-          break;
-        case eng::WindowEvent::Kind::PointerDown:
-          if (!replay && !overlay.PointerDown(e.position, screen)) engine.Pointer().PushDown(e.position);
-          break;
-        case eng::WindowEvent::Kind::PointerMove:
-          if (!replay && !overlay.PointerMove()) engine.Pointer().PushMove(e.position);
-          break;
-        case eng::WindowEvent::Kind::PointerUp:
-          if (!replay && !overlay.PointerUp(e.position, screen)) engine.Pointer().PushUp(e.position);
-          break;
-        case eng::WindowEvent::Kind::Resized:
-          if (!replay) engine.SetScreenSize(e.position);
-          break;
-      }
-    }
-    const Clock::time_point now = Clock::now();
-    float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, kLongestFrame);
-    last = now;
-    if (replay) {
-      const uint64_t frame = engine.FrameCount() + 1;
-      for (; nextEvent < replay->events.size() && replay->events[nextEvent].frame == frame; ++nextEvent)
-        PushEvent(engine, replay->events[nextEvent]);
-      dt = replay->FrameTime(frame);
-    }
-    engine.Step(dt);
-    if (recording) RecordFrame(*recording, engine, dt, true);
-    if (replay && engine.FrameCount() >= replay->frames) running = false;
-    driver.Run();
-    if (autoplay) autoplay->Run();
-    if (watch) watch->Poll();
-    for (const ScreenshotRequest& shot : options.screenshots) {
-      std::string error;
-      if (engine.Time() >= shot.time && engine.Time() - engine.DeltaTime() < shot.time && !SaveScreenshot(engine, shotRenderer, shot.file, error))
-        eng::Log::Error("--screenshot: " + error);
-    }
-    if (!replay && timed && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) running = false;
+bool WindowSession::Running() const { return s_->running; }
 
-    eng::BuildFrame(engine, engine.ScreenSize(), list);
-    overlay.AppendDraw(list, engine.ScreenSize());
-    if (watch) watch->AppendDraw(list, engine.ScreenSize().x);
-    window->Present(list);
-
-    const int fps = engine.TargetFrameRate() > 0 ? engine.TargetFrameRate() : 60;
-    std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps)));
+void WindowSession::TakeEvents() {
+  State& s = *s_;
+  eng::Engine& engine = s.engine;
+  eng::OverlayComplianceService& overlay = *s.overlay;
+  eng::WindowEvent e;
+  while (s.window->PollEvent(e)) {
+    const eng::Vec2 screen = engine.ScreenSize();
+    switch (e.kind) {
+      case eng::WindowEvent::Kind::Close:
+        s.running = false;
+        break;
+      case eng::WindowEvent::Kind::Escape:  // closes an open page first, then the game
+        if (overlay.IsOpen()) overlay.Close();
+        else s.running = false;
+        break;
+      case eng::WindowEvent::Kind::PointerDown:
+        if (!s.replay && !overlay.PointerDown(e.position, screen)) engine.Pointer().PushDown(e.position);
+        break;
+      case eng::WindowEvent::Kind::PointerMove:
+        if (!s.replay && !overlay.PointerMove()) engine.Pointer().PushMove(e.position);
+        break;
+      case eng::WindowEvent::Kind::PointerUp:
+        if (!s.replay && !overlay.PointerUp(e.position, screen)) engine.Pointer().PushUp(e.position);
+        break;
+      case eng::WindowEvent::Kind::Resized:
+        if (!s.replay) engine.SetScreenSize(e.position);
+        break;
+    }
   }
+}
+
+void WindowSession::Step(float dt) {
+  State& s = *s_;
+  eng::Engine& engine = s.engine;
+  if (s.replay) {
+    const uint64_t frame = engine.FrameCount() + 1;
+    for (; s.nextEvent < s.replay->events.size() && s.replay->events[s.nextEvent].frame == frame; ++s.nextEvent)
+      PushEvent(engine, s.replay->events[s.nextEvent]);
+    dt = s.replay->FrameTime(frame);
+  }
+  engine.Step(dt);
+  if (s.recording) RecordFrame(*s.recording, engine, dt, true);
+  if (s.replay && engine.FrameCount() >= s.replay->frames) s.running = false;
+  s.driver->Run();
+  if (s.autoplay) s.autoplay->Run();
+  if (s.watch) s.watch->Poll();
+  for (const ScreenshotRequest& shot : s.options.screenshots) {
+    std::string error;
+    if (engine.Time() >= shot.time && engine.Time() - engine.DeltaTime() < shot.time && !SaveScreenshot(engine, s.shotRenderer, shot.file, error))
+      eng::Log::Error("--screenshot: " + error);
+  }
+  if (!s.replay && s.timed && std::chrono::duration<double>(State::Clock::now() - s.start).count() >= s.options.seconds)
+    s.running = false;
+}
+
+void WindowSession::Draw() {
+  State& s = *s_;
+  eng::BuildFrame(s.engine, s.engine.ScreenSize(), s.list);
+  s.overlay->AppendDraw(s.list, s.engine.ScreenSize());
+  if (s.watch) s.watch->AppendDraw(s.list, s.engine.ScreenSize().x);
+  s.window->Present(s.list);
+}
+
+int WindowSession::TargetFrameRate() const {
+  return s_->engine.TargetFrameRate() > 0 ? s_->engine.TargetFrameRate() : 60;
+}
+
+int WindowSession::Finish() {
+  State& s = *s_;
+  eng::Engine& engine = s.engine;
   engine.Quit();
-  if (recording) {
-    if (auto error = eng::WriteFileAtomically(recordFile, ReplayText(*recording))) eng::Log::Error("replay: " + *error);
-    else eng::Log::Info("replay of this session: " + recordFile.generic_string());
+  if (s.recording) {
+    if (auto error = eng::WriteFileAtomically(s.recordFile, ReplayText(*s.recording))) eng::Log::Error("replay: " + *error);
+    else eng::Log::Info("replay of this session: " + s.recordFile.generic_string());
   }
-  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  const double elapsed = std::chrono::duration<double>(State::Clock::now() - s.start).count();
   eng::Log::Info("window closed after " + std::to_string(engine.FrameCount()) + " frames in " +
                  std::to_string(elapsed) + " s");
-  trace.Detach();
-  return driver.Failed() ? 1 : 0;
+  s.trace.Detach();
+  return s.driver->Failed() ? 1 : 0;
+}
+
+int RunWindow(const HeadlessOptions& given, bool timed) {
+  using Clock = std::chrono::steady_clock;
+  WindowSession session(given, timed);
+  if (!session.Open()) return 1;
+  Clock::time_point last = Clock::now();
+  while (session.Running()) {
+    session.TakeEvents();
+    const Clock::time_point now = Clock::now();
+    const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, kLongestFrame);
+    last = now;
+    session.Step(dt);
+    session.Draw();
+    std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / session.TargetFrameRate())));
+  }
+  return session.Finish();
 }
 
 }  // namespace app

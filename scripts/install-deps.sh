@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running crowdrun needs.
+# Installs every Debian package that building, testing and running crowdrun needs; with --web, also
+# those of the browser build (scripts/build-web.sh) and its check in headless Chromium.
 # Idempotent: packages already present are left alone. Run as root or through sudo.
 set -euo pipefail
 
@@ -13,6 +14,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dpkg-dev file lintian
 )
+if [ "${1:-}" = "--web" ]; then
+  # The compiler, the font cutter, compression for the size figures, the browser and its driver.
+  packages+=(emscripten python3-fonttools brotli chromium python3-websocket)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/core/Background.h"
 #include "platform/services/Log.h"
 
 namespace eng {
@@ -576,7 +577,7 @@ bool Engine::SetActiveScene(Scene* scene) {
 
 std::future<ParsedFile> Engine::StartRead(int buildIndex) {
   const std::filesystem::path file = dataDir_ / buildList_[buildIndex].path;
-  return std::async(std::launch::async, [folder = dataDir_, file, read = sceneFileReader_] {
+  return RunInBackground([folder = dataDir_, file, read = sceneFileReader_] {
     // A link inside the data folder may not lead a scene read outside it.
     if (std::string problem = OutsideFolderProblem(folder, file); !problem.empty())
       return ParsedFile{{}, file.generic_string() + ": " + problem};

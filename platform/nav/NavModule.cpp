@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/core/Background.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/nav/LibraryOwned.h"
@@ -225,15 +226,9 @@ struct NavModule::Impl {
     }
   }
 
-  // On a worker thread; on this one when no thread can be started.
+  // On a worker thread; on this one when there are none or none can be started.
   static std::future<nav::NavTile> StartBuild(std::shared_ptr<const nav::NavGeometry> geometry) {
-    try {
-      return std::async(std::launch::async, [geometry] { return nav::BuildNavTile(*geometry); });
-    } catch (const std::system_error&) {
-      std::promise<nav::NavTile> built;
-      built.set_value(nav::BuildNavTile(*geometry));
-      return built.get_future();
-    }
+    return RunInBackground([geometry] { return nav::BuildNavTile(*geometry); });
   }
 
   void InstallBuilds(uint64_t frame) {

@@ -830,7 +830,7 @@ EGLDisplay SurfacelessDisplay(std::string& error) {
     if (!getPlatformDisplay) {
       problem = "no EGL platform displays (eglGetPlatformDisplayEXT is missing)";
     } else {
-      EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+      EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, reinterpret_cast<void*>(EGL_DEFAULT_DISPLAY), nullptr);
       EGLint major = 0, minor = 0;
       if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) problem = "no surfaceless EGL display (Mesa's EGL is needed)";
       else display = d;

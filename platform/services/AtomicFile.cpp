@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -49,7 +50,14 @@ void SyncFolder(const fs::path& folder) {
   (void)::close(fd);
 }
 
+std::function<void(const fs::path&)>& SaveListener() {
+  static std::function<void(const fs::path&)> listener;
+  return listener;
+}
+
 }  // namespace
+
+void SetSaveListener(std::function<void(const fs::path&)> listener) { SaveListener() = std::move(listener); }
 
 std::optional<std::string> WriteFileAtomically(const fs::path& file, std::string_view bytes, MissingFolder missing) {
   std::error_code error;
@@ -94,6 +102,7 @@ std::optional<std::string> WriteFileAtomically(const fs::path& file, std::string
     return failure;
   }
   SyncFolder(folder);
+  if (SaveListener()) SaveListener()(file);
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ namespace eng {
 enum class MissingFolder { Create, Refuse };
 std::optional<std::string> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                                                MissingFolder folder = MissingFolder::Create);
+
+// Called with the file after each save of WriteFileAtomically that succeeded (the browser build
+// copies its save folder to the browser's storage then). Empty, the default: nothing is called.
+void SetSaveListener(std::function<void(const std::filesystem::path&)> listener);
 
 // Temporary files of WriteFileAtomically are named "<file>.tmp.XXXXXX". Removes those beside
 // `file` that a killed save left behind: regular files of exactly that pattern, last changed at

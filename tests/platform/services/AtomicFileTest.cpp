@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <vector>
 
 namespace eng {
 namespace {
@@ -122,6 +123,20 @@ TEST_F(AtomicFileTest, StaleTemporariesOfOurOwnNamingAreRemovedAndNothingElse) {
   EXPECT_EQ(Names(), expected);
   EXPECT_EQ(Read(file), "mine");
   EXPECT_EQ(RemoveStaleTemporaries(folder_ / "missing" / "x.json"), 0);
+}
+
+TEST_F(AtomicFileTest, TheSaveListenerHearsOfEachCompletedSaveAndOfNoRefusedOne) {
+  std::vector<fs::path> heard;
+  SetSaveListener([&](const fs::path& file) { heard.push_back(file); });
+  const fs::path file = folder_ / "prefs.json";
+  EXPECT_FALSE(WriteFileAtomically(file, "one"));
+  EXPECT_FALSE(WriteFileAtomically(file, "two"));
+  fs::create_directory(folder_ / "a folder");
+  EXPECT_TRUE(WriteFileAtomically(folder_ / "a folder", "refused"));
+  EXPECT_TRUE(WriteFileAtomically(folder_ / "missing" / "x", "refused", MissingFolder::Refuse));
+  SetSaveListener(nullptr);
+  EXPECT_FALSE(WriteFileAtomically(file, "three"));
+  EXPECT_EQ(heard, (std::vector<fs::path>{file, file}));
 }
 
 }  // namespace
