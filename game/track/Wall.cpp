@@ -114,6 +114,9 @@ void Wall::CollisionEnter(eng::Entity& other) {
   PlayerSoldier* crowd = _playerSoldier.Get();
   if (!crowd) return;
   if (crowd->SoldierCount() >= wallHp) {
+    // A crowd that grazes the wall's box without having met its trigger sends its soldiers now,
+    // so the hold below always ends with the burst.
+    if (!hasCollided && Standing()) TriggerEnter(other);
     // Enough soldiers are on their way: the wall holds the crowd until it bursts.
     if (Standing())
       if (PlayerMovement* run = other.FindInAncestors<PlayerMovement>()) run->BlockAt(*this);

@@ -180,6 +180,29 @@ TEST_F(WallTest, AStandingWallHoldsTheCrowdsRunUntilItBurstsAndAFailedCrowdIsNot
   EXPECT_TRUE(eng::ApproxEqual(crowd->GetTransform().Position(), stopped)) << "no slide back from the wall";
 }
 
+TEST_F(WallTest, ABodyContactWithoutTheTriggerStartsTheFightSoTheHoldEnds) {
+  MakeCrowd(20, 0, {0, 0, 8.8f});
+  auto* run = crowd->GetEntity().AddComponent<game::PlayerMovement>();
+  run->clampXLeftMin = -3;
+  run->clampXLeftMax = 3;
+  auto* body = crowd->GetEntity().AddComponent<eng::RigidBody>();
+  body->SetUseGravity(false);
+  crowd->GetEntity().AddComponent<eng::SphereCollider>()->SetRadius(0.5f);
+  managers.game->StartGame();
+  managers.levels->StartLevel();
+  testing_support::EventRecorder events;
+  game::Wall* w = MakeWall();
+  crowd->InstantiateSoldiers(w->wallHp + 2);
+  w->CollisionEnter(crowd->GetEntity());  // the crowd grazed the box: its trigger never saw it
+  EXPECT_EQ(events.Count("EventManager.OnWallEventInitiate"), 1);
+  for (int i = 0; i < 240 && !w->HasExploded(); ++i) Frames(1);
+  EXPECT_TRUE(w->HasExploded()) << "the soldiers were sent and broke the wall";
+  EXPECT_EQ(events.Count("GameManager.OnStageFail"), 0);
+  const float after = crowd->GetTransform().Position().z;
+  Frames(30);
+  EXPECT_GT(crowd->GetTransform().Position().z, after + 3) << "the run goes on";
+}
+
 TEST_F(WallTest, AWallBurstsOnceAndItsLabelStopsAtZeroWhateverHitsFollow) {
   MakeCrowd(10, 0);
   game::Wall* w = MakeWall();
