@@ -113,6 +113,7 @@ int RunWindow(const HeadlessOptions& given, bool timed) {
   driver.Run();
   std::optional<Autoplay> autoplay;  // the bot, when asked for, steers with the same pointer
   if (options.autoplay) autoplay.emplace(engine, *options.autoplay, options.script.taps.empty());
+  if (autoplay) autoplay->SetMistakeRow(options.autoplayMistake);
 
   std::optional<LevelWatch> watch;  // --watch: the level reloads when its files change
   if (options.watch) watch.emplace(engine, options.dataDir);
