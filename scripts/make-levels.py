@@ -28,6 +28,7 @@ import json
 import math
 import os
 import random
+import re
 import sys
 
 SLOT_X = 1.95          # the left and right slots of a row before the portal: a crowd root in the
@@ -473,6 +474,13 @@ def level_scene(level, curve):
     return {"entities": entities}
 
 
+def to_text(doc):
+    """JSON as a designer reads it: two blanks a level, and short lists of numbers on one line."""
+    text = json.dumps(doc, indent=2, ensure_ascii=False)
+    return re.sub(r"\[\s+(-?[\d.]+(?:,\s+-?[\d.]+)*)\s+\]",
+                  lambda m: "[" + ", ".join(v.strip() for v in m.group(1).split(",")) + "]", text) + "\n"
+
+
 def summary_line(level):
     lazy = level.get("lazy", {})
     return (f"Level{level['number']:<3} seed {level['seed']:<6} {level['band']['theme']:<7} "
@@ -525,7 +533,7 @@ def main():
         if level is None:
             sys.exit(f"make-levels: level {number}: no draw of {MAX_TRIES} met the band's targets "
                      f"({', '.join(f'{k}: {v}' for k, v in sorted(why.items(), key=lambda kv: -kv[1])[:4])}); widen the band in {curve_path}")
-        text = json.dumps(level_scene(level, curve), indent=1, ensure_ascii=False) + "\n"
+        text = to_text(level_scene(level, curve))
         path = os.path.join(a.data, "scenes", name + ".json")
         if a.check:
             try:
