@@ -280,9 +280,11 @@ def check_rules(summary, models, margin=0.0):
     return broken
 
 
-def play_all(binary, data, scenes, indices, models, runs, seconds, jobs, label=""):
+def play_all(binary, data, scenes, indices, models, runs, seconds, jobs, label="", model_runs=None):
     """Every run of every level and model; and each level's content from a snapshot."""
     def runs_of(m):  # the mistake model goes through every row at least once
+        if model_runs and m in model_runs:
+            return model_runs[m]
         return max(runs, MISTAKE_ROWS) if m == "mistake" else runs
     work = [(binary, data, i, m, seed, seconds) for i in indices for m in models for seed in range(1, runs_of(m) + 1)]
     results = []
@@ -305,6 +307,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=70, help="simulated seconds per run")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--out", default="build/balance")
+    ap.add_argument("--model-runs", default="", help="runs of some models instead of --runs, e.g. none=1,left=1")
     ap.add_argument("--rules", action="store_true", help="exit 1 when a level breaks a rule (see above)")
     ap.add_argument("--rules-margin", type=float, default=0.0,
                     help="widen every win-rate limit by this much (short runs: 0.1 for about 10 runs)")
@@ -328,7 +331,11 @@ def main():
     models = [m for m in a.models.split(",") if m not in offered or offered[m] in helptext]
     skipped = [m for m in a.models.split(",") if m not in models]
 
-    results, content = play_all(binary, data, scenes, indices, models, a.runs, a.seconds, a.jobs)
+    try:
+        model_runs = {k: int(v) for k, v in (p.split("=") for p in a.model_runs.split(",") if p)}
+    except ValueError:
+        sys.exit(f"balance: --model-runs '{a.model_runs}': expected MODEL=RUNS,...")
+    results, content = play_all(binary, data, scenes, indices, models, a.runs, a.seconds, a.jobs, model_runs=model_runs)
     curve = load_curve(data)
     prices = shop_prices(data)
 
@@ -383,7 +390,8 @@ def main():
     page = ["<!doctype html><meta charset='utf-8'><title>crowdrun balance</title>",
             "<style>body{font-family:sans-serif;margin:20px}table{border-collapse:collapse}"
             "td,th{border:1px solid #ccc;padding:2px 6px;font-size:12px}</style>",
-            f"<h1>Balance report</h1><p>{len(results)} runs: {a.runs} per level and model; "
+            f"<h1>Balance report</h1><p>{len(results)} runs: {a.runs} per level and model"
+            f"{' (' + a.model_runs + ')' if a.model_runs else ''}; "
             f"data {html.escape(data)}.{' Skipped models: ' + ', '.join(skipped) if skipped else ''}</p>",
             "<p>The green band is the curve's target for the random finger.</p>",
             svg_lines("Win rate per level (95 % interval)", xs, {m: [row[m] for row in summary] for m in models}, bands=bands)]
