@@ -51,6 +51,11 @@ class InterfaceSceneTest : public ::testing::Test {
   }
   void Frames(int n) { StepFrames(*engine, n); }
   void Seconds(double s) { Frames(FramesIn(s)); }
+  // The level's own gems out of the running crowd's way, so only a test's own flights count.
+  void HideLevelGems() {
+    if (eng::Scene* level = engine->ActiveScene())
+      if (eng::Entity* gems = level->Find("/Gems")) gems->SetActiveSelf(false);
+  }
   eng::Entity* Find(const std::string& path) const { return FindLoaded(*engine, path); }
   void Tap(const std::string& path) {
     eng::Entity* entity = Find(path);
@@ -239,6 +244,7 @@ TEST_F(InterfaceSceneTest, TheMenuControlsReachTheServiceAndTheRewardScreens) {
 TEST_F(InterfaceSceneTest, AGemIconFliesFromTheGemToTheCounterAndCountsOnce) {
   Boot();
   Tap(std::string(kMain) + "/Start");
+  HideLevelGems();
   eng::Camera* camera = eng::Camera::Main(*engine);
   ASSERT_NE(camera, nullptr);
   const eng::Vec3 gem = camera->GetTransform().Position() + camera->GetTransform().Forward() * 10;
@@ -267,6 +273,7 @@ TEST_F(InterfaceSceneTest, AGemIconFliesFromTheGemToTheCounterAndCountsOnce) {
 TEST_F(InterfaceSceneTest, EachFlightGivesItsIconBackOnceAndAStoppedFlightCompletesNothing) {
   Boot();
   Tap(std::string(kMain) + "/Start");
+  HideLevelGems();
   eng::Entity* counter = Find(std::string(kLevel) + "/InGamePanel/GemCounter/Icon");
   int completed = 0;
   for (int i = 0; i < 3; ++i) {
