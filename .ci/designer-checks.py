@@ -43,21 +43,32 @@ def root(doc, name):
     return next(e for e in doc["entities"] if e["name"] == name)
 
 
-# ---- the data check on data/: no error, and the content no play can reach today is named.
+# ---- the data check on data/: no error and no warning (every gate, wall and gem of the shipped
+# levels is within the crowd's reach); content moved out of reach is named.
 proc, errors, warnings = check_data(data)
 print(proc.stdout.splitlines()[-1] if proc.stdout else proc.stderr)
 check(proc.returncode == 0 and not errors, f"--check-data on data/ exits 0 without errors (rc {proc.returncode}, {errors[:2]})")
-for level in ("Level1", "Level2", "Level3"):
-    mine = [w for w in warnings if f"scenes/{level}.json: " in w]
-    check(any("the red gate" in w and "out of the crowd's reach" in w for w in mine), f"{level}: the red gates are out of reach")
-    check(any("/WallSectionRight/Wall: position: the wall" in w for w in mine), f"{level}: the right-hand wall is out of reach")
-    check(any("/Gems/Gem" in w and "before the portal" in w for w in mine), f"{level}: gems in the right lane before the portal")
-check(not any("the red gate" in w and "after the portal" in w for w in warnings), "nothing after the portal is out of reach")
+check(not warnings, f"--check-data on data/ warns about nothing ({warnings[:2]})")
+
+
+def gate_out_of_reach(doc):
+    # After the portal the crowd runs in the right lane: a red gate at x -2.5 there is out of reach.
+    portal_z = root(doc, "Portals")["overrides"]["LeftPortalHolder"]["position"][2]
+    root(doc, "Rows")["children"].append({"name": "Stray", "template": "RedGate", "position": [-2.5, 0, portal_z + 20]})
+    return doc
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    moved = broken_copy(tmp, [("scenes/Level2.json", gate_out_of_reach)])
+    proc, errors, warnings = check_data(moved)
+    check(proc.returncode == 0 and any("Level2.json: /Rows/Stray" in w and "out of the crowd's reach" in w and
+                                       "after the portal" in w for w in warnings),
+          f"a red gate moved out of the right lane after the portal is named ({warnings[:1]})")
 
 
 # ---- broken copies: every error is reported, each naming the file, the entity path and the field.
 def unknown_field(doc):
-    root(doc, "GateManager")["fields"] = {"GateManager": {"amountOfGatez": 3}}
+    root(doc, "Boss")["fields"]["BossCharacter"]["healht"] = 3
     return doc
 
 
@@ -67,7 +78,9 @@ def missing_child(doc):
 
 
 def unknown_template(doc):
-    root(doc, "Gems")["children"][3]["template"] = "Gme"
+    gem = root(doc, "Gems")["children"][3]
+    gem["name"] = "Gem3"
+    gem["template"] = "Gme"
     return doc
 
 
@@ -87,7 +100,7 @@ with tempfile.TemporaryDirectory() as tmp:
     proc, errors, warnings = check_data(broken)
     check(proc.returncode == 1, f"--check-data on a broken copy exits 1 (got {proc.returncode})")
     expected = [
-        ("scenes/Level1.json: /GateManager: template 'GateManager': fields: GateManager.amountOfGatez: ", "the unknown field"),
+        ("scenes/Level1.json: /Boss: template 'Boss': fields: BossCharacter.healht: ", "the unknown field"),
         ("scenes/Level2.json: /Portals: template 'Portals': overrides: 'MiddlePortalHolder': the template has no child", "the missing child"),
         ("scenes/Level3.json: /Gems/Gem3: template 'Gme': cannot be placed: ", "the unknown template"),
         ("templates/Finishline.json: /Finishline: CapsuleCollider.radius: expected a number", "the bad value in a template"),
@@ -114,22 +127,26 @@ with tempfile.TemporaryDirectory() as tmp:
 
 
 # ---- a level added by its file and its entry in the level list alone.
+shipped = len(json.loads((data / "assets" / "LevelData.json").read_text())["Levels"])
+added = f"Level{shipped + 1}"
+
+
 def add_level(doc):
-    doc["Levels"].append({"LoadLevelID": "Level4", "LevelTypes": ["Default"]})
+    doc["Levels"].append({"LoadLevelID": added, "LevelTypes": ["Default"]})
     return doc
 
 
 with tempfile.TemporaryDirectory() as tmp:
     grown = broken_copy(tmp, [("assets/LevelData.json", add_level)])
-    shutil.copy(grown / "scenes" / "Level2.json", grown / "scenes" / "Level4.json")
+    shutil.copy(grown / "scenes" / "Level2.json", grown / "scenes" / f"{added}.json")
     proc, errors, _ = check_data(grown)
-    check(proc.returncode == 0, f"a fourth level passes the check (rc {proc.returncode}, {errors[:1]})")
+    check(proc.returncode == 0, f"an added level passes the check (rc {proc.returncode}, {errors[:1]})")
     with tempfile.TemporaryDirectory() as save:
         run = subprocess.run([binary, "--headless", "--agree", "--data", str(grown), "--save-dir", save, "--seconds", "8",
-                              "--trace", "--pref", "LastLevel=3"], capture_output=True, text=True, timeout=120)
+                              "--trace", "--pref", f"LastLevel={shipped}"], capture_output=True, text=True, timeout=120)
     lines = [json.loads(l) for l in run.stdout.splitlines() if l.startswith("{")]
-    check(any(l.get("scene") == "Level4" and l.get("op") == "loaded" for l in lines) and
-          not any(l.get("log") == "error" for l in lines), "the fourth level loads without an error")
+    check(any(l.get("scene") == added and l.get("op") == "loaded" for l in lines) and
+          not any(l.get("log") == "error" for l in lines), "the added level loads without an error")
 
 # ---- replays: a headless session recorded and played back gives the same trace; a damaged replay
 # is one error and exit 2; one recorded on other data says so and plays on.
@@ -212,8 +229,9 @@ if shutil.which("xvfb-run") and shutil.which("xdotool"):
               "--watch: a picture before and after the edit, and they differ")
         before = axe_position(tmp / "before.json") if (tmp / "before.json").exists() else None
         after = axe_position(tmp / "after.json") if (tmp / "after.json").exists() else None
-        check(before is not None and after is not None and before[2] == 108 and after[2] == 14,
-              f"--watch: the edited gate moved from z 108 to z 14 after the reload ({before}, {after})")
+        # The axe stands at z 108 in its template, and the edit puts it at 14 there: 94 nearer the start.
+        check(before is not None and after is not None and before[2] - after[2] == 108 - 14,
+              f"--watch: the edited gate moved from its template's z 108 to 14 after the reload ({before}, {after})")
         trace = [json.loads(l) for l in (tmp / "watch.jsonl").read_text().splitlines() if l.startswith("{")]
         reloads = [l for l in trace if l.get("scene") == "Level1" and l.get("op") == "loaded"]
         broken = [l for l in trace if l.get("log") == "error" and "NoSuchComponent" in l.get("text", "")]

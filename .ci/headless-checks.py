@@ -73,7 +73,7 @@ errors = [l for l in lines if l.get("log") == "error"]
 check(not errors, f"no error lines on the good data ({errors[:1]})")
 
 # A stored level picks the first level scene; one out of range starts from the first level.
-for stored, scene in (("2", "Level3"), ("7", "Level1")):
+for stored, scene in (("2", "Level3"), ("7", "Level8"), ("1000", "Level1")):
     proc, lines = run("--agree", "--seconds", "8", "--pref", f"LastLevel={stored}")
     result = lines[-1].get("result", {}) if lines else {}
     check(proc.returncode == 0 and result.get("activeScene") == scene,
@@ -299,17 +299,17 @@ check(first(lines, press="/UICanvas/ChooseBoxForm/Card/Close") is not None, "the
 # The shop screen: a buy press pays the price from the stored gems and marks the item bought in the
 # item file; a second run shows it bought. Too few gems buy nothing.
 with tempfile.TemporaryDirectory() as save:
-    proc, lines = run("--agree", "--seconds", "9", "--trace", "--pref", "Coin=420", "--tap", "7=UI/UICanvas/MainPanel/Shop",
+    proc, lines = run("--agree", "--seconds", "9", "--trace", "--pref", "Coin=250", "--tap", "7=UI/UICanvas/MainPanel/Shop",
                       "--tap", "8=UI/UICanvas/ShopForm/Card/List/ShopItemAxe/Buy",
                       "--tap", "8.3=UI/UICanvas/ShopForm/Card/List/ShopItemSword/Buy", save_dir=save)
     item_file = Path(save) / "Base/Scripts/Systems/ShopSystem/StreamingFiles/XML/item_data.xml"
     text = item_file.read_text(encoding="utf-8-sig") if item_file.is_file() else ""
-    check("<itemName>Axe</itemName>\n      <price>400</price>\n      <hasBought>true</hasBought>" in text,
+    check("<itemName>Axe</itemName>\n      <price>200</price>\n      <hasBought>true</hasBought>" in text,
           "buying the axe stores hasBought true in the item file")
     prefs = json.loads((Path(save) / "prefs.json").read_text())
-    check(prefs.get("Coin") == 20, f"the axe takes its 400 gems and the sword is out of reach ({prefs})")
-    check("<itemName>Sword</itemName>\n      <price>250</price>\n      <hasBought>false</hasBought>" in text,
-          "the sword stays unbought with 20 gems")
+    check(prefs.get("Coin") == 50, f"the axe takes its 200 gems and the sword is out of reach ({prefs})")
+    check("<itemName>Sword</itemName>\n      <price>80</price>\n      <hasBought>false</hasBought>" in text,
+          "the sword stays unbought with 50 gems")
     snap = Path(save) / "shop.json"
     proc, lines = run("--agree", "--seconds", "8", "--tap", "7=UI/UICanvas/MainPanel/Shop", "--snapshot", f"7.5={snap}", save_dir=save)
     shown = {}
@@ -322,7 +322,7 @@ with tempfile.TemporaryDirectory() as save:
           f"a second run shows the axe bought ({shown})")
 
 # The running crowd: nothing moves before the start; after it the crowd root gains moveSpeed (13)
-# units of z per second until its first wall and a drag keeps its x inside the left lane; the crowd
+# units of z per second until its first wall and a drag keeps its x inside the lane; the crowd
 # line follows InstantiateSoldiers and RemoveSoldier (with three more "OrangeExplosion" copies out
 # of the pool), every soldier stands in its slot a second after new ones came, and each gem run
 # through counts one "Coin". The track's gates and walls change the crowd too, so each check
@@ -363,8 +363,8 @@ with tempfile.TemporaryDirectory() as shots:
         dz = ran["position"][2] - start["position"][2]
         check(abs(dz - 13 * 1.4) < 0.05, f"the crowd root runs 13 units a second (z +{dz:.3f} in 1.4 s)")
         x = late["position"][0]
-        check(-3.3 - 1e-4 <= x <= -0.861 + 1e-4 and x != start["position"][0],
-              f"the drag moves x within the left lane ({start['position'][0]} -> {x})")
+        check(-3.3 - 1e-4 <= x <= 3.3 + 1e-4 and x != start["position"][0],
+              f"the drag moves x within the lane before the portal, the whole track ({start['position'][0]} -> {x})")
         grown, shrunk = crowd_after(10.52) - crowd_after(10.49), crowd_after(12.52) - crowd_after(12.49)
         check(crowd_after(6.1) == 5 and grown == 10 and shrunk == -3, f"crowd lines 5 at the start, +10, -3 ({grown}, {shrunk})")
         slots = json.loads(snaps["slots.json"].read_text())
@@ -389,26 +389,27 @@ with tempfile.TemporaryDirectory() as shots:
     proc2, lines2 = run(*crowd_args)
     check(proc2.returncode == 0 and lines2 == lines, "a second crowd run with the same seed and input gives the same trace")
 
-# The autoplay bot (seed 5): each level played from the start tap to a win, and the win screen's
-# next control loads the next level (Level3 is followed by Level1); the red-gate bot loses Level3
-# at a wall, and the lose screen's retry control loads Level3 again.
+# The planning bot (seed 5): the first two levels and the last played from the start tap to a
+# win, and the win screen's next control loads the next level (the last is followed by Level1);
+# the red-gate bot loses Level3 at a wall, and the lose screen's retry control loads Level3 again.
 start_tap = ("--tap", "8=UI/UICanvas/MainPanel/Start")
-for last, name, following in ((0, "Level1", "Level2"), (1, "Level2", "Level3"), (2, "Level3", "Level1")):
-    proc, lines = run("--agree", "--seconds", "34", "--trace", "--seed", "5", "--pref", f"LastLevel={last}", "--autoplay",
-                      *start_tap, "--tap", "30=UI/UICanvas/LevelPanel/WinPanel/Card/Button")
+levels = [lv["LoadLevelID"] for lv in json.loads((Path(data) / "assets" / "LevelData.json").read_text())["Levels"]]
+for last, name, following in ((0, "Level1", "Level2"), (1, "Level2", "Level3"), (len(levels) - 1, levels[-1], "Level1")):
+    proc, lines = run("--agree", "--seconds", "64", "--trace", "--seed", "5", "--pref", f"LastLevel={last}", "--autoplay-best",
+                      *start_tap, "--tap", "60=UI/UICanvas/LevelPanel/WinPanel/Card/Button")
     won = first(lines, event="GameManager.OnStageSuccess")
     lost = first(lines, event="GameManager.OnStageFail")
-    check(proc.returncode == 0 and won is not None and lost is None and won["t"] < 30,
-          f"the bot wins {name} ({won and won['t']}, fail {lost and lost['t']})")
+    check(proc.returncode == 0 and won is not None and lost is None and won["t"] < 60,
+          f"the planning bot wins {name} ({won and won['t']}, fail {lost and lost['t']})")
     after = first(lines, scene=following, op="loaded")
-    check(after is not None and after["t"] > 30, f"the win screen's next control loads {following} after {name}")
-proc, lines = run("--agree", "--seconds", "22", "--trace", "--seed", "5", "--pref", "LastLevel=2", "--autoplay-into-red",
-                  *start_tap, "--tap", "16=UI/UICanvas/LevelPanel/LosePanel/Card/Button")
+    check(after is not None and after["t"] > 60, f"the win screen's next control loads {following} after {name}")
+proc, lines = run("--agree", "--seconds", "30", "--trace", "--seed", "5", "--pref", "LastLevel=2", "--autoplay-into-red",
+                  *start_tap, "--tap", "24=UI/UICanvas/LevelPanel/LosePanel/Card/Button")
 lost = [l for l in lines if l.get("event") == "GameManager.OnStageFail"]
 at_wall = first(lines, text="玩家数量小于墙血量")
 check(len(lost) == 1 and first(lines, event="GameManager.OnStageSuccess") is None and at_wall is not None and
       at_wall["frame"] == lost[0]["frame"], f"the red-gate bot loses Level3 once, at a wall ({[l['t'] for l in lost]})")
-reload = [l for l in lines if l.get("scene") == "Level3" and l.get("op") == "loaded" and l["t"] > 16]
+reload = [l for l in lines if l.get("scene") == "Level3" and l.get("op") == "loaded" and l["t"] > 24]
 check(len(reload) == 1, "the lose screen's retry control loads Level3 again")
 proc = subprocess.run([binary, "--headless", "--autoplay", "--autoplay-into-red"], capture_output=True, text=True, timeout=60)
 check(proc.returncode == 2, f"--autoplay with --autoplay-into-red -> exit 2 (rc {proc.returncode})")

@@ -208,21 +208,25 @@ class Planner {
   }
 
   // The worst outcome within kPlanMargin of x: the steering does not hit its target exactly, so
-  // a path along the edge of a gate counts as the worse side of that edge.
+  // a path along the edge of a gate counts as the worse side of that edge. The formation's outer
+  // soldiers do not always touch what they overlap (new soldiers are still gliding to their
+  // slots), so a path counts as the worse of the formation's reach and the narrowest one.
   int ApplyCautiously(const PlanRow& row, float x, float reach, int soldiers, float& bonus) const {
     int worst = 0;
     float worstBonus = 0;
     bool first = true;
-    for (const float dx : {0.0f, -kPlanMargin, kPlanMargin}) {
-      float b = bonus;
-      const int left = Apply(row, std::clamp(x + dx, laneMin_, laneMax_), reach, soldiers, b);
-      if (left < 0) return -1;
-      if (first || static_cast<float>(left) + b < static_cast<float>(worst) + worstBonus) {
-        worst = left;
-        worstBonus = b;
+    const float narrowest = in_.reach.empty() ? reach : std::min(reach, in_.reach.front());
+    for (const float r : {reach, narrowest})
+      for (const float dx : {0.0f, -kPlanMargin, kPlanMargin}) {
+        float b = bonus;
+        const int left = Apply(row, std::clamp(x + dx, laneMin_, laneMax_), r, soldiers, b);
+        if (left < 0) return -1;
+        if (first || static_cast<float>(left) + b < static_cast<float>(worst) + worstBonus) {
+          worst = left;
+          worstBonus = b;
+        }
+        first = false;
       }
-      first = false;
-    }
     bonus = worstBonus;
     return worst;
   }
@@ -321,16 +325,21 @@ float Autoplay::PlanTarget(const game::PlayerMovement& movement, float laneMin, 
           soldierRadius = capsule->Radius();
           break;
         }
-    in.reach.push_back(soldierRadius);
+    // The crowd root's own box touches what it runs through too, whatever the formation's width.
+    float rootHalf = 0;
+    if (const auto* box = movement.GetEntity().Get<eng::BoxCollider>())
+      rootHalf = 0.5f * box->Size().x * std::abs(movement.GetTransform().LossyScale().x);
+    in.reach.push_back(std::max(soldierRadius, rootHalf));
     float widest = 0;
     for (const auto& slotRef : crowd->allGrids) {
       if (const game::GridItem* slot = slotRef.Get())
         widest = std::max(widest, std::abs(slot->GetTransform().Position().x - at.x));
-      in.reach.push_back(widest + soldierRadius);
+      in.reach.push_back(std::max(widest + soldierRadius, rootHalf));
     }
   }
 
   auto isAhead = [&](float z) { return z > at.z - 0.5f && z < at.z + kPlanLookAhead; };
+  float nearestRow = 1e9f;  // the nearest gate or wall ahead, where it stands
   using Type = game::Gate::GateType;
   for (game::Gate* gate : gates_.Get(engine_)) {
     const eng::Vec3 p = gate->GetTransform().Position();
@@ -348,13 +357,22 @@ float Autoplay::PlanTarget(const game::PlayerMovement& movement, float laneMin, 
     if (const auto* capsule = gate->GetEntity().Get<eng::CapsuleCollider>())
       half = std::max(0.5f * capsule->Height(), capsule->Radius()) * std::abs(gate->GetTransform().LossyScale().x);
     in.ahead.push_back({kind, p.x - half, p.x + half, p.z, gate->AmountToOperate()});
+    nearestRow = std::min(nearestRow, p.z);
   }
   for (game::Wall* wall : walls_.Get(engine_)) {
     const eng::Vec3 p = wall->GetTransform().Position();
     if (wall->HasExploded() || !isAhead(p.z)) continue;
     const auto* box = wall->GetEntity().Get<eng::BoxCollider>();
-    const float half = box ? 0.5f * box->Size().x : 1.0f;
-    in.ahead.push_back({Encounter::Kind::Wall, p.x - half, p.x + half, p.z, wall->wallHp});
+    float half = box ? 0.5f * box->Size().x : 1.0f;
+    float z = p.z;
+    // The fight starts where the crowd meets the wall's trigger, which reaches ahead of its box.
+    if (const auto* trigger = wall->GetEntity().Get<eng::CapsuleCollider>(); trigger && trigger->IsTrigger()) {
+      const eng::Vec3 scale = wall->GetTransform().LossyScale();
+      half = std::max(half, trigger->Radius() * std::max(std::abs(scale.x), std::abs(scale.y)));
+      z = std::min(z, p.z + (trigger->Center().z - 0.5f * trigger->Height()) * std::abs(scale.z));
+    }
+    in.ahead.push_back({Encounter::Kind::Wall, p.x - half, p.x + half, z, wall->wallHp});
+    nearestRow = std::min(nearestRow, p.z);
   }
   for (game::CollectableBase* gem : gems_.Get(engine_)) {
     if (gem->IsCollected() || !gem->GetEntity().ActiveInHierarchy()) continue;
@@ -364,7 +382,14 @@ float Autoplay::PlanTarget(const game::PlayerMovement& movement, float laneMin, 
     const float r = sphere ? sphere->Radius() : 0.5f;
     in.ahead.push_back({Encounter::Kind::Gem, p.x - r, p.x + r, p.z, 1});
   }
-  return PlanBestPath(in).targetX;
+  const float planned = PlanBestPath(in).targetX;
+  if (mistakeRow_ < 0) return planned;
+  if (nearestRow < 1e9f && nearestRow > rowZ_ + kRowDepth) {
+    rowZ_ = nearestRow;
+    ++rowIndex_;
+  }
+  if (rowIndex_ != mistakeRow_) return planned;
+  return planned < 0.5f * (laneMin + laneMax) ? laneMax : laneMin;  // the other side
 }
 
 void Autoplay::Steer() {

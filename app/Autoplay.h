@@ -49,8 +49,9 @@ struct PlanInput {
   float crowdX = 0, crowdZ = 0;
   float laneMin = 0, laneMax = 0;  // the bounds of the crowd's root x
   int soldiers = 0;
-  // reach[n]: how far the formation of n soldiers spans either side of its root, out to the edge
-  // of its outermost soldier; crowds larger than the table use its last entry. Empty: 0.7.
+  // reach[n]: how far the crowd of n soldiers spans either side of its root: its formation out to
+  // the edge of its outermost soldier, and at least the root's own box; crowds larger than the
+  // table use its last entry. Empty: 0.7.
   std::vector<float> reach;
   float shiftPerZ = 0.5f;  // how far sideways the crowd can get per unit it runs forward
   std::vector<Encounter> ahead;  // any order
@@ -80,6 +81,9 @@ class Autoplay {
   Autoplay(eng::Engine& engine, AutoplayMode mode, bool pressControls);
   // Call after each frame: presses controls, reads the track and moves the finger.
   void Run();
+  // Best play with one mistake: through row `row` of gates and walls (0: the first; counted as the
+  // crowd meets them) it runs to the lane's other side from the planned path. -1: none.
+  void SetMistakeRow(int row) { mistakeRow_ = row; }
 
  private:
   void PressControls();
@@ -99,6 +103,9 @@ class Autoplay {
   float lastZ_ = 0;
   bool haveZ_ = false;
   eng::Ref<game::PlayerMovement> movement_;
+  int mistakeRow_ = -1;
+  int rowIndex_ = -1;  // the row of gates and walls the crowd meets next, counted from 0
+  float rowZ_ = -1e9f;
   // The gates and walls in the loaded scenes, in scene order; searched for again only when one of
   // them starts or stops being live.
   template <class T>

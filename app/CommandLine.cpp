@@ -78,6 +78,7 @@ struct Parser {
   std::string dataDir, saveDir, recordFile, replayFile;  // no --data: the folder beside the executable (DataFolder.h)
   std::vector<std::string> prefs, screenshots;
   bool autoplay = false, autoplayIntoRed = false, autoplayBest = false;
+  int autoplayMistake = -1;
 
   // The scripted actions (DriveScript.h), each repeatable: name, help, parser, the texts given.
   struct ScriptOption {
@@ -118,6 +119,8 @@ struct Parser {
     cli.add_flag("--autoplay", autoplay, "A bot steers the crowd toward blue gates, away from red gates and unbreakable walls; without --tap it also presses start, next level and retry");
     cli.add_flag("--autoplay-into-red", autoplayIntoRed, "Like --autoplay, but the bot steers into every red gate and every wall");
     cli.add_flag("--autoplay-best", autoplayBest, "Like --autoplay, but the bot plans its path through the rows it can see for the most soldiers");
+    cli.add_option("--autoplay-mistake", autoplayMistake, "With --autoplay-best: one mistake, running the other way through row N of gates and walls (0: the first)")
+        ->check(NumberIn(0, 1000));
     for (ScriptOption& o : scriptOptions) cli.add_option(o.name, o.values, o.help)->allow_extra_args(false);
     cli.add_option("--record", recordFile, "Write the session's replay (seed, data hash, actions, finger events) to FILE");
     cli.add_option("--replay", replayFile, "Play back the replay in FILE instead of the actions of the command line");
@@ -178,6 +181,8 @@ struct Parser {
     if (autoplay) options.autoplay = AutoplayMode::Win;
     if (autoplayIntoRed) options.autoplay = AutoplayMode::IntoRed;
     if (autoplayBest) options.autoplay = AutoplayMode::Best;
+    if (cli.count("--autoplay-mistake") > 0 && !autoplayBest) return Usage("--autoplay-mistake: only with --autoplay-best");
+    options.autoplayMistake = autoplayMistake;
     result.secondsGiven = cli.count("--seconds") > 0;
     if (options.script.LastTime() > options.seconds)
       return Usage("a scripted action comes after the end of the run (--seconds " + CLI::detail::to_string(options.seconds) + ")");

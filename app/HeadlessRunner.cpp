@@ -108,6 +108,7 @@ int RunHeadless(const HeadlessOptions& given) {
   driver.Run();
   std::optional<Autoplay> autoplay;
   if (options.autoplay) autoplay.emplace(engine, *options.autoplay, options.script.taps.empty());
+  if (autoplay) autoplay->SetMistakeRow(options.autoplayMistake);
   const long frames = replay ? static_cast<long>(replay->frames) : std::lround(options.seconds / kFrameTime);
   size_t nextEvent = 0;  // of the replay
   const long agreeFrame = std::lround(0.5 / kFrameTime);

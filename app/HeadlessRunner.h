@@ -36,6 +36,7 @@ struct HeadlessOptions {
   DriveScript script;  // taps, holds, calls and snapshots at set times
   std::vector<ScreenshotRequest> screenshots;       // pictures of the frame at given times
   std::optional<AutoplayMode> autoplay;  // the bot steers the crowd (Autoplay.h)
+  int autoplayMistake = -1;              // best play runs the other way through this row (0: the first)
   std::vector<std::string> arguments;    // the command line as given (kept in replays)
   std::vector<std::string> callTexts;    // the --call values as given (kept in replays)
   std::filesystem::path recordFile;      // --record: where the session's replay goes

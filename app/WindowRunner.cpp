@@ -138,6 +138,7 @@ bool WindowSession::Open() {
   s.driver.emplace(engine, options.script);
   s.driver->Run();
   if (options.autoplay) s.autoplay.emplace(engine, *options.autoplay, options.script.taps.empty());
+  if (s.autoplay) s.autoplay->SetMistakeRow(options.autoplayMistake);
   if (options.watch) s.watch.emplace(engine, options.dataDir);
   s.start = State::Clock::now();
   return true;

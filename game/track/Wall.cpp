@@ -110,14 +110,12 @@ void Wall::CollisionEnter(eng::Entity& other) {
   PlayerSoldier* crowd = _playerSoldier.Get();
   if (!crowd) return;
   if (crowd->SoldierCount() >= wallHp) {
-    // Enough soldiers: the wall holds the crowd until it bursts. A crowd that brushed the wall from
-    // the side never crossed its trigger ahead, so the soldiers are sent from here; otherwise
-    // nobody would break the wall and the crowd would wait beside it for ever.
+    // A crowd that grazes the wall's box without having met its trigger sends its soldiers now,
+    // so the hold below always ends with the burst.
+    if (!hasCollided && Standing()) TriggerEnter(other);
+    // Enough soldiers are on their way: the wall holds the crowd until it bursts.
     if (Standing())
-      if (PlayerMovement* run = other.FindInAncestors<PlayerMovement>()) {
-        run->BlockAt(*this);
-        TriggerEnter(other);
-      }
+      if (PlayerMovement* run = other.FindInAncestors<PlayerMovement>()) run->BlockAt(*this);
     return;
   }
   if (GameManager* gm = GameManager::Instance()) gm->CompleteStage(false);

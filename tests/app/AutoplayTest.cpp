@@ -123,6 +123,22 @@ TEST(AutoplayTest, BestPlayFindsThePathThatKeepsTheMostSoldiers) {
   }
 }
 
+TEST(AutoplayTest, BestPlayCountsOnlyTouchesTheNarrowestCrowdMakesToo) {
+  // Between a x2 and a +12 gate the wide formation would take both (52), but the outer soldiers
+  // may miss; the x2 alone (40) is sure, and keeps enough for the wall after it.
+  app::PlanInput in;
+  in.crowdX = -2;
+  in.laneMin = -3.3f;
+  in.laneMax = 3.3f;
+  in.soldiers = 20;
+  for (int n = 0; n <= 100; ++n) in.reach.push_back(n == 0 ? 0.6f : 1.3f);
+  in.ahead = {{Kind::Multiply, -3.15f, -0.75f, 20, 2}, {Kind::BlueGate, 0.75f, 3.15f, 20, 12}, Wall(-3.3f, 0.0f, 38, 35)};
+  const app::Plan plan = app::PlanBestPath(in);
+  EXPECT_TRUE(plan.survives);
+  EXPECT_LT(plan.targetX, -0.75f);
+  EXPECT_EQ(plan.soldiers, 40);
+}
+
 TEST(AutoplayTest, BestPlayReadsTheFormationWidthForTheCountItWillHave) {
   // 5 soldiers fit between the red gates; after a blue gate of 35 the crowd of 40 no longer does
   // and must take the smaller one.

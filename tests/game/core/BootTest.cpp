@@ -129,7 +129,7 @@ TEST_F(BootTest, EveryFrameFromTheAgreementToTheFirstLevelShowsTheOneSplash) {
 }
 
 TEST_F(BootTest, TheStoredLevelPicksTheFirstLevelScene) {
-  const std::vector<std::pair<int, std::string>> cases = {{0, "Level1"}, {2, "Level3"}, {7, "Level1"}, {-3, "Level1"}};
+  const std::vector<std::pair<int, std::string>> cases = {{0, "Level1"}, {2, "Level3"}, {7, "Level8"}, {1000, "Level1"}, {-3, "Level1"}};
   for (const auto& [stored, scene] : cases) {
     Boot({{game::PlayerPrefKeys::LastLevel, stored}});
     Tap("/Canvas/AgreeForm/AgreeButton");

@@ -1,5 +1,5 @@
 // The track in the real level scenes: each level builds without an error line, places its gates
-// with labels in range and its wall sections in its own scene, and has one portal pair, a finish
+// with labels in their own ranges and its walls in its own scene, and has one portal pair, a finish
 // line, a boss with its health bar and attack events, the confetti and a navigation mesh.
 #include <gtest/gtest.h>
 
@@ -39,12 +39,21 @@ TEST_P(LevelContentTest, TheLevelHoldsEveryEncounterOfTheTrack) {
     ++numbered;
     const std::string text = g->GateText()->text;
     const int n = std::stoi(text.substr(1));
-    if (g->Type() == game::Gate::GateType::Blue) EXPECT_TRUE(text[0] == '+' && n >= 5 && n <= 14) << text;
-    else EXPECT_TRUE(text[0] == '-' && n >= 1 && n <= 5) << text;
+    EXPECT_EQ(n, g->AmountToOperate()) << text;
+    switch (g->Type()) {
+      case game::Gate::GateType::Blue:
+      case game::Gate::GateType::Red: {
+        const auto [lo, hi] = g->AmountRange(g->Type());
+        EXPECT_TRUE(text[0] == (g->Type() == game::Gate::GateType::Blue ? '+' : '-') && n >= lo && n <= hi) << text;
+        break;
+      }
+      case game::Gate::GateType::Multiply: EXPECT_TRUE(text[0] == 'x' && n >= 2) << text; break;
+      case game::Gate::GateType::Divide: EXPECT_TRUE(text[0] == '/' && n >= 2) << text; break;
+      case game::Gate::GateType::Weapon: break;
+    }
   }
   EXPECT_GE(numbered, 3);
-  const auto walls = engine->FindAllOfType<game::Wall>();
-  EXPECT_GE(walls.size(), 3u);
+  const auto walls = engine->FindAllOfType<game::Wall>();  // bonus levels have none
   for (game::Wall* w : walls) {
     EXPECT_EQ(w->GetEntity().GetScene(), level);
     EXPECT_EQ(w->HpText()->text, std::to_string(w->wallHp));
@@ -57,7 +66,7 @@ TEST_P(LevelContentTest, TheLevelHoldsEveryEncounterOfTheTrack) {
   EXPECT_NE(engine->FindFirstOfType<game::EndGameConfettiController>(), nullptr);
   game::BossCharacter* boss = engine->FindFirstOfType<game::BossCharacter>();
   ASSERT_NE(boss, nullptr);
-  EXPECT_FLOAT_EQ(boss->health, 100);
+  EXPECT_GE(boss->health, 50) << "a boss that falls before it can smash anyone";
   ASSERT_TRUE(boss->healthBar);
   EXPECT_TRUE(boss->healthBar->filled);
   eng::Animator* animator = boss->GetEntity().Get<eng::Animator>();

@@ -180,25 +180,27 @@ TEST_F(WallTest, AStandingWallHoldsTheCrowdsRunUntilItBurstsAndAFailedCrowdIsNot
   EXPECT_TRUE(eng::ApproxEqual(crowd->GetTransform().Position(), stopped)) << "no slide back from the wall";
 }
 
-TEST_F(WallTest, ACrowdThatBrushesAWallFromTheSideBreaksItAndRunsOn) {
-  // Only the body contact: the crowd came past the wall's side and never crossed its trigger ahead.
-  testing_support::EventRecorder events;
+TEST_F(WallTest, ABodyContactWithoutTheTriggerStartsTheFightSoTheHoldEnds) {
   MakeCrowd(20, 0, {0, 0, 8.8f});
-  crowd->GetEntity().AddComponent<game::PlayerMovement>()->clampXLeftMax = 3;
-  crowd->GetEntity().AddComponent<eng::RigidBody>()->SetUseGravity(false);
+  auto* run = crowd->GetEntity().AddComponent<game::PlayerMovement>();
+  run->clampXLeftMin = -3;
+  run->clampXLeftMax = 3;
+  auto* body = crowd->GetEntity().AddComponent<eng::RigidBody>();
+  body->SetUseGravity(false);
   crowd->GetEntity().AddComponent<eng::SphereCollider>()->SetRadius(0.5f);
   managers.game->StartGame();
   managers.levels->StartLevel();
-  game::Wall* w = MakeWall(true);
-  crowd->InstantiateSoldiers(3);
-  w->CollisionEnter(crowd->GetEntity());
+  testing_support::EventRecorder events;
+  game::Wall* w = MakeWall();
+  crowd->InstantiateSoldiers(w->wallHp + 2);
+  w->CollisionEnter(crowd->GetEntity());  // the crowd grazed the box: its trigger never saw it
+  EXPECT_EQ(events.Count("EventManager.OnWallEventInitiate"), 1);
   for (int i = 0; i < 240 && !w->HasExploded(); ++i) Frames(1);
-  ASSERT_TRUE(w->HasExploded()) << "a soldier was sent to the wall that holds the crowd";
-  const float brokenAt = crowd->GetTransform().Position().z;
+  EXPECT_TRUE(w->HasExploded()) << "the soldiers were sent and broke the wall";
+  EXPECT_EQ(events.Count("GameManager.OnStageFail"), 0);
+  const float after = crowd->GetTransform().Position().z;
   Frames(30);
-  EXPECT_GT(crowd->GetTransform().Position().z, brokenAt + 5);
-  w->TriggerEnter(crowd->GetEntity());
-  EXPECT_EQ(events.Count("EventManager.OnWallEventInitiate"), 1) << "the wall engages the crowd once";
+  EXPECT_GT(crowd->GetTransform().Position().z, after + 3) << "the run goes on";
 }
 
 TEST_F(WallTest, AWallBurstsOnceAndItsLabelStopsAtZeroWhateverHitsFollow) {

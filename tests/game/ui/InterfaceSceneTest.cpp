@@ -52,6 +52,11 @@ class InterfaceSceneTest : public ::testing::Test {
   }
   void Frames(int n) { StepFrames(*engine, n); }
   void Seconds(double s) { Frames(FramesIn(s)); }
+  // The level's own gems out of the running crowd's way, so only a test's own flights count.
+  void HideLevelGems() {
+    if (eng::Scene* level = engine->ActiveScene())
+      if (eng::Entity* gems = level->Find("/Gems")) gems->SetActiveSelf(false);
+  }
   eng::Entity* Find(const std::string& path) const { return FindLoaded(*engine, path); }
   void Tap(const std::string& path) {
     eng::Entity* entity = Find(path);
@@ -259,6 +264,7 @@ TEST_F(InterfaceSceneTest, TheMenuControlsReachTheServiceAndTheRewardScreens) {
 TEST_F(InterfaceSceneTest, AGemIconFliesFromTheGemToTheCounterAndCountsOnce) {
   Boot();
   Tap(std::string(kMain) + "/Start");
+  HideLevelGems();
   eng::Camera* camera = eng::Camera::Main(*engine);
   ASSERT_NE(camera, nullptr);
   const eng::Vec3 gem = camera->GetTransform().Position() + camera->GetTransform().Forward() * 10;
@@ -287,6 +293,7 @@ TEST_F(InterfaceSceneTest, AGemIconFliesFromTheGemToTheCounterAndCountsOnce) {
 TEST_F(InterfaceSceneTest, EachFlightGivesItsIconBackOnceAndAStoppedFlightCompletesNothing) {
   Boot();
   Tap(std::string(kMain) + "/Start");
+  HideLevelGems();
   eng::Entity* counter = Find(std::string(kLevel) + "/InGamePanel/GemCounter/Icon");
   int completed = 0;
   for (int i = 0; i < 3; ++i) {
@@ -317,11 +324,11 @@ TEST_F(InterfaceSceneTest, EachFlightGivesItsIconBackOnceAndAStoppedFlightComple
 namespace {
 
 TEST_F(InterfaceSceneTest, TheShopScreenShowsARowPerItemAndBuyingTakesTheGemsAndMarksIt) {
-  Boot({{game::PlayerPrefKeys::Coin, 650}});
+  Boot({{game::PlayerPrefKeys::Coin, 350}});
   Tap(std::string(kMain) + "/Shop");
   const std::string list = "/UICanvas/ShopForm/Card/List";
   ASSERT_TRUE(Active(list));
-  const std::vector<std::pair<std::string, std::string>> rows = {{"Sword", "250"}, {"Axe", "400"}, {"Helmet", "750"}};
+  const std::vector<std::pair<std::string, std::string>> rows = {{"Sword", "80"}, {"Axe", "200"}, {"Helmet", "400"}};
   for (const auto& [name, price] : rows) {
     const std::string row = list + "/ShopItem" + name;
     ASSERT_TRUE(Active(row)) << name;
@@ -330,24 +337,24 @@ TEST_F(InterfaceSceneTest, TheShopScreenShowsARowPerItemAndBuyingTakesTheGemsAnd
     EXPECT_TRUE(Active(row + "/Buy"));
     EXPECT_FALSE(Active(row + "/Bought"));
   }
-  EXPECT_EQ(Text("/UICanvas/ShopForm/Card/Gems/Value"), "650");
+  EXPECT_EQ(Text("/UICanvas/ShopForm/Card/Gems/Value"), "350");
   auto takesPresses = [&](const std::string& name) { return Find(list + "/ShopItem" + name + "/Buy")->Get<eng::Control>()->interactable; };
   EXPECT_TRUE(takesPresses("Sword") && takesPresses("Axe"));
-  EXPECT_FALSE(takesPresses("Helmet")) << "750 gems are more than 650";
+  EXPECT_FALSE(takesPresses("Helmet")) << "400 gems are more than 350";
   Tap(list + "/ShopItemAxe/Buy");
   EXPECT_FALSE(Active(list + "/ShopItemAxe/Buy"));
   EXPECT_TRUE(Active(list + "/ShopItemAxe/Bought"));
   EXPECT_TRUE(Active(list + "/ShopItemSword/Buy"));
-  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::Coin, 0), 250);
-  EXPECT_EQ(Text("/UICanvas/ShopForm/Card/Gems/Value"), "250");
+  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::Coin, 0), 150);
+  EXPECT_EQ(Text("/UICanvas/ShopForm/Card/Gems/Value"), "150");
   EXPECT_TRUE(takesPresses("Sword"));
   Find(list + "/ShopItemHelmet")->Get<game::ShopItem>()->OnItemBought();  // past the dimmed control
   EXPECT_TRUE(Active(list + "/ShopItemHelmet/Buy")) << "not bought with too few gems";
-  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::Coin, 0), 250);
+  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::Coin, 0), 150);
   const std::filesystem::path file = save.Dir() / game::kItemFileRelativePath;
   std::ifstream in(file);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("<itemName>Axe</itemName>\n      <price>400</price>\n      <hasBought>true</hasBought>"),
+  EXPECT_NE(text.find("<itemName>Axe</itemName>\n      <price>200</price>\n      <hasBought>true</hasBought>"),
             std::string::npos)
       << text;
   // Closing and opening again makes no second row.
