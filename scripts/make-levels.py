@@ -466,7 +466,7 @@ def level_scene(level, curve):
         {"name": "Finishline", "template": "Finishline", "position": [0, 0, length]},
         {"name": "Arena", "template": "BossArena", "position": [0, 0, length + 16]},
         {"name": "Boss", "template": "Boss", "position": [0, 0, length + 28],
-         "fields": {"BossCharacter": {"health": level["boss_health"], "healthBar": "/BossCanvas/HealthBar/Fill"}}},
+         "fields": {"BossCharacter": {"health": level["boss_health"], "fullHealth": level["boss_health"], "healthBar": "/BossCanvas/HealthBar/Fill"}}},
         {"name": "BossCanvas", "template": "BossCanvas"},
         {"name": "Confetti", "template": "Confetti", "position": [0, 4, length + 22]},
         {"name": "Scenery", "children": props},

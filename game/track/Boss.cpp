@@ -115,7 +115,7 @@ void BossCharacter::OnFrame() {
   }
   ++fightFrames_;
   health -= kDrainPerFrame;
-  if (eng::Image* bar = healthBar.Get()) bar->SetFillAmount(health / kFullHealth);
+  if (eng::Image* bar = healthBar.Get()) bar->SetFillAmount(health / (fullHealth > 0 ? fullHealth : kFullHealth));
   fightSeconds_ += GetEngine().DeltaTime();
   if (fightSeconds_ >= nextReport_ - kReportSlack) {
     nextReport_ += 1;
@@ -203,6 +203,7 @@ void Finishline::Register(eng::TypeRegistry& types) { types.AddComponentType<Fin
 void BossCharacter::Register(eng::TypeRegistry& types) {
   types.AddComponentType<BossCharacter>("BossCharacter")
       .Field("health", &BossCharacter::health)
+      .Field("fullHealth", &BossCharacter::fullHealth)
       .Field("healthBar", &BossCharacter::healthBar)
       .Field("barAbove", &BossCharacter::barAbove)
       .Field("allTargets", &BossCharacter::allTargets)

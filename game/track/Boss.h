@@ -43,6 +43,9 @@ class BossCharacter : public WalkTarget {
   static constexpr float kTurnSeconds = 0.1f;
 
   float health = kFullHealth;
+  // The health the bar shows as full (fill = health / fullHealth); a level whose boss starts above
+  // 100 sets it to that health, so the bar drains from the first blow.
+  float fullHealth = kFullHealth;
   eng::Ref<eng::Image> healthBar;
   // The bar (the health bar's parent entity, on a canvas) shows only from the finish line on, and
   // then sits this many world units over the boss's feet (0: where the canvas puts it).

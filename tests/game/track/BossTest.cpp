@@ -98,6 +98,18 @@ TEST_F(BossTest, ABossAtOneHundredLosesPointThreeFivePerFightFrameAndDiesOnFight
   EXPECT_EQ(boss->FightFrames(), 286) << "a dead boss takes no more frame steps";
 }
 
+TEST_F(BossTest, ALevelsStrongerBossDrainsItsBarFromTheFirstBlowWhenItSetsTheFullHealth) {
+  StartStage();
+  game::BossCharacter* boss = MakeBoss();
+  boss->health = boss->fullHealth = 250;
+  MakeTarget({0, 0, 50});
+  Frames(1);
+  game::EventManager::OnFinish.Raise();
+  while (!boss->ReadyToAttack()) Frames(1);
+  Frames(10);
+  EXPECT_NEAR(boss->healthBar->FillAmount(), (250 - 3.5f) / 250, 1e-4f);
+}
+
 TEST_F(BossTest, TheHealthIsReportedOnceASecondOfTheFight) {
   game::BossCharacter* boss = MakeBoss();
   MakeTarget({0, 0, 50});
