@@ -9,27 +9,13 @@
 #include "platform/core/Engine.h"
 #include "platform/physics/PhysicsModule.h"
 #include "platform/services/ComplianceService.h"
+#include "platform/services/DiagnosticJson.h"
 #include "platform/services/Diagnostics.h"
 #include "platform/services/Log.h"
 
 namespace app {
 
 namespace {
-// A diagnostics report as one JSON object, its fields in order (a group of fields as an object, a
-// vector as [x, y, z]).
-nlohmann::ordered_json ReportJson(std::span<const eng::DiagnosticField> fields) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  for (const eng::DiagnosticField& f : fields)
-    out[std::string(f.name)] = std::visit(
-        [](const auto& v) -> nlohmann::ordered_json {
-          using V = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<V, eng::Vec3>) return {v.x, v.y, v.z};
-          else if constexpr (std::is_same_v<V, eng::DiagnosticGroup>) return ReportJson(eng::Fields(v));
-          else return v;
-        },
-        f.value);
-  return out;
-}
 // "Scene/entity/path" of a collider's entity.
 std::string ScenePath(const eng::Entity& e) { return (e.GetScene() ? e.GetScene()->Name() : std::string()) + e.Path(); }
 std::string ScenePath(const eng::Collider& c) { return ScenePath(c.GetEntity()); }
@@ -50,7 +36,7 @@ void Trace::Write(const nlohmann::ordered_json& fields) {
 void Trace::Attach(eng::RecordingComplianceService& service) {
   attached_ = true;
   diagnosticsListener_ =
-      eng::Diagnostics::AddListener([this](std::span<const eng::DiagnosticField> fields) { Write(ReportJson(fields)); });
+      eng::Diagnostics::AddListener([this](std::span<const eng::DiagnosticField> fields) { Write(eng::DiagnosticJson(fields)); });
   logListener_ = eng::Log::AddListener([this](eng::LogLevel level, std::string_view text) {
     Write({{"log", level == eng::LogLevel::Error ? "error" : "info"}, {"text", std::string(text)}});
   });

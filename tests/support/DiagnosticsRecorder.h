@@ -6,33 +6,18 @@
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
-#include <type_traits>
-#include <variant>
 #include <vector>
 
+#include "platform/services/DiagnosticJson.h"
 #include "platform/services/Diagnostics.h"
 
 namespace testing_support {
-
-inline nlohmann::ordered_json ReportJson(std::span<const eng::DiagnosticField> fields) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  for (const eng::DiagnosticField& f : fields)
-    out[std::string(f.name)] = std::visit(
-        [](const auto& v) -> nlohmann::ordered_json {
-          using V = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<V, eng::Vec3>) return {v.x, v.y, v.z};
-          else if constexpr (std::is_same_v<V, eng::DiagnosticGroup>) return ReportJson(eng::Fields(v));
-          else return v;
-        },
-        f.value);
-  return out;
-}
 
 class DiagnosticsRecorder {
  public:
   DiagnosticsRecorder() {
     id_ = eng::Diagnostics::AddListener([this](std::span<const eng::DiagnosticField> fields) {
-      reports.push_back(ReportJson(fields));
+      reports.push_back(eng::DiagnosticJson(fields));
     });
   }
   ~DiagnosticsRecorder() { eng::Diagnostics::RemoveListener(id_); }
@@ -58,7 +43,7 @@ class DiagnosticsTap {
  public:
   DiagnosticsTap(std::string topic, std::function<void(const nlohmann::ordered_json&)> heard) {
     id_ = eng::Diagnostics::AddListener([topic = std::move(topic), heard = std::move(heard)](std::span<const eng::DiagnosticField> fields) {
-      if (!fields.empty() && fields[0].name == topic) heard(ReportJson(fields));
+      if (!fields.empty() && fields[0].name == topic) heard(eng::DiagnosticJson(fields));
     });
   }
   ~DiagnosticsTap() { eng::Diagnostics::RemoveListener(id_); }

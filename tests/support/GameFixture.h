@@ -31,7 +31,7 @@ class EventRecorder {
     id_ = eng::Diagnostics::AddListener([this](std::span<const eng::DiagnosticField> fields) {
       if (fields.empty() || fields[0].name != "event") return;
       eng::Engine* engine = eng::Engine::CurrentOrNull();
-      const nlohmann::ordered_json report = ReportJson(fields);
+      const nlohmann::ordered_json report = eng::DiagnosticJson(fields);
       const nlohmann::ordered_json shown = report.contains("args") ? report["args"] : nlohmann::ordered_json();  // null when no argument shows
       raised.push_back({report["event"].get<std::string>(), shown, engine ? engine->Time() : 0});
     });

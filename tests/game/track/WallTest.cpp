@@ -39,6 +39,19 @@ class WallTest : public TrackTest {
     e->SetActiveSelf(true);
     return w;
   }
+  // A crowd of 20 slots running at z 8.8 in a lane from -3 to 3, its sphere overlapping the box of
+  // a wall made by MakeWall; the stage and the level have started.
+  game::PlayerMovement* MakeRunningCrowd() {
+    MakeCrowd(20, 0, {0, 0, 8.8f});
+    auto* run = crowd->GetEntity().AddComponent<game::PlayerMovement>();
+    run->clampXLeftMin = -3;
+    run->clampXLeftMax = 3;
+    crowd->GetEntity().AddComponent<eng::RigidBody>()->SetUseGravity(false);
+    crowd->GetEntity().AddComponent<eng::SphereCollider>()->SetRadius(0.5f);
+    managers.game->StartGame();
+    managers.levels->StartLevel();
+    return run;
+  }
   void SetHp(game::Wall* w, int hp) {
     w->wallHp = hp;
     w->HpText()->text = std::to_string(hp);
@@ -145,15 +158,7 @@ TEST_F(WallTest, TheBodyTouchingAWallBeforeTheSoldiersArriveFailsWhenTheCrowdIsT
 }
 
 TEST_F(WallTest, AStandingWallHoldsTheCrowdsRunUntilItBurstsAndAFailedCrowdIsNotPushedBack) {
-  MakeCrowd(20, 0, {0, 0, 8.8f});
-  auto* run = crowd->GetEntity().AddComponent<game::PlayerMovement>();
-  run->clampXLeftMin = -3;
-  run->clampXLeftMax = 3;
-  auto* body = crowd->GetEntity().AddComponent<eng::RigidBody>();
-  body->SetUseGravity(false);
-  crowd->GetEntity().AddComponent<eng::SphereCollider>()->SetRadius(0.5f);  // overlaps the wall's box at z 10
-  managers.game->StartGame();
-  managers.levels->StartLevel();
+  game::PlayerMovement* run = MakeRunningCrowd();
   game::Wall* w = MakeWall();
   crowd->InstantiateSoldiers(w->wallHp + 2);
   w->TriggerEnter(crowd->GetEntity());
@@ -181,15 +186,7 @@ TEST_F(WallTest, AStandingWallHoldsTheCrowdsRunUntilItBurstsAndAFailedCrowdIsNot
 }
 
 TEST_F(WallTest, ABodyContactWithoutTheTriggerStartsTheFightSoTheHoldEnds) {
-  MakeCrowd(20, 0, {0, 0, 8.8f});
-  auto* run = crowd->GetEntity().AddComponent<game::PlayerMovement>();
-  run->clampXLeftMin = -3;
-  run->clampXLeftMax = 3;
-  auto* body = crowd->GetEntity().AddComponent<eng::RigidBody>();
-  body->SetUseGravity(false);
-  crowd->GetEntity().AddComponent<eng::SphereCollider>()->SetRadius(0.5f);
-  managers.game->StartGame();
-  managers.levels->StartLevel();
+  MakeRunningCrowd();
   testing_support::EventRecorder events;
   game::Wall* w = MakeWall();
   crowd->InstantiateSoldiers(w->wallHp + 2);
