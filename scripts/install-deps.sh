@@ -9,7 +9,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   libpugixml-dev nlohmann-json3-dev libspdlog-dev libcli11-dev
   libbullet-dev librecast-dev libtweeny-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libfontconfig-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev libfontconfig-dev
   fonts-wqy-zenhei xvfb xdotool libgl1-mesa-dri libegl-mesa0 libegl-dev libgles-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dpkg-dev file lintian

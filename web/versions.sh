@@ -6,7 +6,7 @@
 # The key also covers the navigation tarball, the compiler's version and the recipe in deps.sh.
 # (The header-only libraries are the machine's own, copied into the prefix by build-web.sh.)
 
-web_source_names=(zlib libpng1.6 freetype libsdl2 libsdl2-ttf libsdl2-image libsdl2-mixer bullet pugixml fmtlib spdlog)
+web_source_names=(zlib libpng1.6 freetype libsdl2 libsdl2-ttf libsdl2-mixer bullet pugixml fmtlib spdlog)
 
 recast_commit=e75adf8
 recast_sha256=6fe1453af6d21cd1b0a364282b910a81465b09899449c3aa3495e775fbbb21fe

@@ -7,7 +7,6 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,10 @@
-// PNG bytes to pixels and back through SDL2_image, with the header checked by hand first so no
-// decoder ever sees a file that is not a PNG or declares a picture too large to hold.
+// PNG bytes to pixels and back through libpng's memory reader and writer, with the header checked
+// by hand first so the decoder never sees a file that is not a PNG or declares a picture too large
+// to hold. The reader stops with an error at the end of the bytes, so a cut or garbled file fails
+// quickly instead of being read past its end.
 #include "platform/render/PictureFile.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 
 #include <cstring>
 
@@ -18,41 +19,6 @@ constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1
 
 uint32_t BigEndian32(const unsigned char* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-
-// An SDL_RWops that appends what is written to a string (the PNG writer only writes; seeking is
-// kept right anyway).
-struct StringSink {
-  std::string* out;
-  size_t at = 0;
-};
-
-Sint64 SinkSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<StringSink*>(rw->hidden.unknown.data1)->out->size()); }
-
-Sint64 SinkSeek(SDL_RWops* rw, Sint64 offset, int whence) {
-  auto* sink = static_cast<StringSink*>(rw->hidden.unknown.data1);
-  const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? static_cast<Sint64>(sink->at)
-                                                                         : static_cast<Sint64>(sink->out->size());
-  const Sint64 to = base + offset;
-  if (to < 0) return SDL_SetError("seek before the start");
-  sink->at = static_cast<size_t>(to);
-  return to;
-}
-
-size_t SinkRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
-
-size_t SinkWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
-  auto* sink = static_cast<StringSink*>(rw->hidden.unknown.data1);
-  const size_t bytes = size * count;
-  if (sink->at + bytes > sink->out->size()) sink->out->resize(sink->at + bytes);
-  std::memcpy(sink->out->data() + sink->at, data, bytes);
-  sink->at += bytes;
-  return count;
-}
-
-int SinkClose(SDL_RWops* rw) {
-  SDL_FreeRW(rw);
-  return 0;
 }
 
 }  // namespace
@@ -81,39 +47,27 @@ std::optional<std::pair<int, int>> PngDeclaredSize(std::string_view bytes, std::
 std::optional<Pixels> DecodePng(std::string_view bytes, std::string& error) {
   const auto size = PngDeclaredSize(bytes, error);
   if (!size) return std::nullopt;
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (!rw) {
-    error = std::string("cannot read the picture: ") + SDL_GetError();
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    error = std::string("cannot read the picture: ") + image.message;
     return std::nullopt;
   }
-  SDL_Surface* decoded = IMG_LoadPNG_RW(rw);
-  SDL_RWclose(rw);
-  if (!decoded) {
-    error = std::string("cannot read the picture: ") + IMG_GetError();
-    return std::nullopt;
-  }
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(decoded);
-  if (!argb) {
-    error = std::string("cannot convert the picture: ") + SDL_GetError();
-    return std::nullopt;
-  }
-  Pixels pixels;
-  pixels.width = argb->w;
-  pixels.height = argb->h;
-  if (pixels.width != size->first || pixels.height != size->second) {
-    SDL_FreeSurface(argb);
+  if (static_cast<int>(image.width) != size->first || static_cast<int>(image.height) != size->second) {
+    png_image_free(&image);
     error = "cannot read the picture: its pixels do not match its header";
     return std::nullopt;
   }
+  // Blue, green, red, alpha bytes are 0xAARRGGBB words on a little-endian machine.
+  image.format = PNG_FORMAT_BGRA;
+  Pixels pixels;
+  pixels.width = size->first;
+  pixels.height = size->second;
   pixels.argb.resize(static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height));
-  SDL_LockSurface(argb);
-  for (int y = 0; y < pixels.height; ++y)
-    std::memcpy(pixels.argb.data() + static_cast<size_t>(y) * static_cast<size_t>(pixels.width),
-                static_cast<const char*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch,
-                static_cast<size_t>(pixels.width) * 4);
-  SDL_UnlockSurface(argb);
-  SDL_FreeSurface(argb);
+  if (!png_image_finish_read(&image, nullptr, pixels.argb.data(), 0, nullptr)) {
+    error = std::string("cannot read the picture: ") + image.message;
+    return std::nullopt;
+  }
   return pixels;
 }
 
@@ -134,34 +88,24 @@ bool EncodePng(const Pixels& pixels, std::string& out, std::string& error) {
     error = "no picture to write";
     return false;
   }
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.argb.data()), pixels.width,
-                                                            pixels.height, 32, pixels.width * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
-  if (!surface) {
-    error = std::string("cannot wrap the picture: ") + SDL_GetError();
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(pixels.width);
+  image.height = static_cast<png_uint_32>(pixels.height);
+  image.format = PNG_FORMAT_BGRA;
+  // First ask for the size, then write into a buffer of that size.
+  png_alloc_size_t bytes = 0;
+  if (!png_image_write_get_memory_size(image, bytes, 0, pixels.argb.data(), 0, nullptr)) {
+    error = std::string("cannot encode the picture: ") + image.message;
     return false;
   }
-  SDL_RWops* rw = SDL_AllocRW();
-  if (!rw) {
-    SDL_FreeSurface(surface);
-    error = std::string("cannot encode the picture: ") + SDL_GetError();
-    return false;
-  }
-  StringSink sink{&out};
-  rw->type = SDL_RWOPS_UNKNOWN;
-  rw->size = SinkSize;
-  rw->seek = SinkSeek;
-  rw->read = SinkRead;
-  rw->write = SinkWrite;
-  rw->close = SinkClose;
-  rw->hidden.unknown.data1 = &sink;
-  const bool encoded = IMG_SavePNG_RW(surface, rw, 1) == 0;
-  SDL_FreeSurface(surface);
-  if (!encoded) {
-    error = std::string("cannot encode the picture: ") + IMG_GetError();
+  out.resize(bytes);
+  if (!png_image_write_to_memory(&image, out.data(), &bytes, 0, pixels.argb.data(), 0, nullptr)) {
+    error = std::string("cannot encode the picture: ") + image.message;
     out.clear();
     return false;
   }
+  out.resize(bytes);
   return true;
 }
 

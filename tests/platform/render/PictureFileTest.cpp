@@ -97,6 +97,14 @@ TEST(PictureFileTest, PixelsSurviveARoundTripAndAShippedPictureDecodes) {
   // Cut short, the same bytes are refused with a message, not a crash.
   EXPECT_FALSE(eng::DecodePng(std::string_view(bytes).substr(0, bytes.size() / 2), error));
   EXPECT_THAT(error, HasSubstr("cannot read the picture"));
+  // A data chunk that declares more bytes than the file holds is refused too, not read past the end.
+  std::string overlong = bytes;
+  const size_t data = overlong.find("IDAT");
+  ASSERT_NE(data, std::string::npos);
+  overlong.replace(data - 4, 4, "\x7f\xff\xff\x00");
+  error.clear();
+  EXPECT_FALSE(eng::DecodePng(overlong, error));
+  EXPECT_THAT(error, HasSubstr("cannot read the picture"));
 
   const auto shipped = eng::ReadPngFile(testing_support::GameDataDir(), testing_support::GameDataDir() / "images/coin.png", error);
   ASSERT_TRUE(shipped) << error;
