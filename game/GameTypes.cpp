@@ -18,6 +18,7 @@
 #include "game/shop/ShopManager.h"
 #include "game/track/TrackTypes.h"
 #include "game/ui/CoinWorldToUIConverter.h"
+#include "game/ui/ConfettiOverlay.h"
 #include "game/ui/CrowdBadge.h"
 #include "game/ui/LevelPanel.h"
 #include "game/ui/MainPanel.h"
@@ -54,6 +55,7 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   LevelPanel::Register(types);
   MainPanel::Register(types);
   CrowdBadge::Register(types);
+  ConfettiOverlay::Register(types);
   TutorialPanel::Register(types);
   CoinWorldToUIConverter::Register(types);
   HoverAnimation::Register(types);

@@ -6,6 +6,7 @@
 #include "game/crowd/OrthoMovement.h"
 #include "game/crowd/PlayerMovement.h"
 #include "platform/animator/Animator.h"
+#include "platform/camera/CameraRig.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/particles/ParticleEffect.h"
@@ -124,6 +125,10 @@ void PortalActivator::Arrive(eng::Ref<eng::Entity> opposite, Portal::PortalType 
     movement->movementType = MovementType::Left;
     movement->clampXLeftMax = x;
   }
+  // The run camera frames the new lane: its middle (with the bounds it has after the pin) comes to
+  // the centre of the view, smoothly by the camera's damping.
+  const float inner = enteredSide == Portal::PortalType::Left ? kRightLaneInner : kLeftLaneInner;
+  if (eng::VirtualCamera* run = movement->cvcFirst.Get()) run->centreX = (x + inner) / 2;
   const eng::Vec3 at = o->GetTransform().Position();
   root.GetTransform().SetPosition(at);
   if (eng::RigidBody* rb = _rb.Get()) {

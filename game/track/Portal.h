@@ -1,9 +1,10 @@
 // Portals: a left and a right portal carry the crowd from one lane to the other. Entering one
 // pulses it and plays its effect; PortalActivator (on the crowd root) shrinks the crowd into the
 // entered portal, lands it at the opposite one on the other lane, pins it to the lane's outer edge
-// for 0.2 s and hands control back. A cooldown (0.5 s the first time, 0.38 s after) keeps it from
-// bouncing straight back; portals are switched off at the finish line. The crowd fades out as it
-// goes into the portal and fades in again at the other one.
+// for 0.2 s and hands control back; the run camera turns to frame the new lane's middle. A
+// cooldown (0.5 s the first time, 0.38 s after) keeps it from bouncing straight back; portals are
+// switched off at the finish line. The crowd fades out as it goes into the portal and fades in
+// again at the other one.
 #pragma once
 
 #include <cstdint>

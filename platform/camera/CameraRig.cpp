@@ -29,7 +29,7 @@ Quat Blend(Quat a, Quat b, float t) {
 Vec3 VirtualCamera::PlacementPosition() const {
   if (Entity* target = follow.Get()) {
     Vec3 p = target->GetTransform().Position();
-    p.x *= followX;
+    p.x = centreX + (p.x - centreX) * followX;
     return p + offset;
   }
   return GetTransform().Position();
@@ -58,6 +58,7 @@ void CameraRigModule::RegisterTypes(TypeRegistry& types) {
       .Field("offset", &VirtualCamera::offset)
       .Field("lookAt", &VirtualCamera::lookAt)
       .Field("followX", &VirtualCamera::followX)
+      .Field("centreX", &VirtualCamera::centreX)
       .Field("damping", &VirtualCamera::damping)
       .Field("blendIn", &VirtualCamera::blendIn);
 }

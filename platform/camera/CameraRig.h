@@ -27,11 +27,13 @@ class VirtualCamera : public Component {
  public:
   // With `follow`, the placement is the followed entity's world position plus `offset` (in world
   // axes); without it, the virtual camera's own world position. Across the screen (x) it follows
-  // only `followX` of the target's x (1: all of it, 0: stays at offset.x), and with `damping` > 0
-  // it catches up with that x smoothly (the gap shrinks by e every `damping` seconds).
+  // only `followX` of the target's distance from `centreX` (1: all of it, 0: stays at centreX +
+  // offset.x), so a target at `centreX` is framed at the centre; with `damping` > 0 it catches up
+  // with that x smoothly (the gap shrinks by e every `damping` seconds), also when `centreX` moves.
   Ref<Entity> follow;
   Vec3 offset{0, 0, 0};
   float followX = 1;
+  float centreX = 0;
   float damping = 0;
   float blendIn = 0.6f;
   // With `lookAt`, the camera turns to face that entity's world position (world up kept up);

@@ -7,6 +7,7 @@
 #include "game/crowd/PlayerMovement.h"
 #include "game/track/Portal.h"
 #include "platform/animator/Animator.h"
+#include "platform/camera/CameraRig.h"
 #include "platform/particles/ParticleEffect.h"
 #include "platform/physics/Bodies.h"
 #include "platform/render/MeshRenderer.h"
@@ -59,6 +60,11 @@ class PortalTest : public TrackTest {
     activator->rightPortal = right->GetEntity().Parent();
   }
   Vec3 RootAt() const { return movement->GetTransform().Position(); }
+  // The run and finish cameras the crowd root names.
+  void MakeCameras() {
+    movement->cvcFirst = engine->CreateEntity("RunCamera")->AddComponent<eng::VirtualCamera>();
+    movement->cvcSecond = engine->CreateEntity("FinishCamera")->AddComponent<eng::VirtualCamera>();
+  }
 
   game::PlayerMovement* movement = nullptr;
   game::PortalActivator* activator = nullptr;
@@ -122,6 +128,20 @@ TEST_F(PortalTest, TheRightPortalLandsTheCrowdOnTheLeftLane) {
   EXPECT_EQ(movement->movementType, game::MovementType::Left);
   Seconds(0.3);
   EXPECT_FLOAT_EQ(movement->clampXLeftMax, -0.861f);
+}
+
+// After a travel the run camera frames the middle of the lane the crowd landed on (so the crowd is
+// not left at the edge of the view); the finish camera keeps framing the middle of the track.
+TEST_F(PortalTest, ATravelCentresTheRunCameraOnTheNewLane) {
+  MakePair();
+  MakeCameras();
+  left->TriggerEnter(movement->GetEntity());
+  Seconds(0.6);
+  EXPECT_NEAR(movement->cvcFirst->centreX, (3.3f + 0.857f) / 2, 1e-5f);
+  right->TriggerEnter(movement->GetEntity());
+  Seconds(0.6);
+  EXPECT_NEAR(movement->cvcFirst->centreX, (-3.3f - 0.861f) / 2, 1e-5f);
+  EXPECT_EQ(movement->cvcSecond->centreX, 0);
 }
 
 TEST_F(PortalTest, ASecondEntryDuringTheFirstCooldownIsIgnoredAndOneAfterItTravels) {

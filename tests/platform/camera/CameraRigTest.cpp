@@ -1,6 +1,6 @@
 // The camera rig: the last activated virtual camera is live, deactivating the live one falls back
 // to the one activated before it, the main camera takes the live one's placement (follow target
-// plus offset, look-at), following only part of the target's x and catching up smoothly, blending
+// plus offset, look-at), following only part of the target's x (about a centre x) and catching up smoothly, blending
 // into a new live camera (a cut when there was none before), and the switch observer hears each
 // switch once.
 #include <gtest/gtest.h>
@@ -112,6 +112,18 @@ TEST_F(CameraRigTest, AFollowTakesPartOfTheTargetsXAndCatchesUpWithItSmoothly) {
   EXPECT_FLOAT_EQ(MainPosition().z, 1) << "along the track it keeps up";
   Seconds(2);
   EXPECT_NEAR(MainPosition().x, 2, 1e-3f) << "half the runner's x";
+
+  // Framing another x at the centre (a lane beside the middle): the runner there is centred, a
+  // runner beside it is followed by half its distance, and the move is smooth, not a jump.
+  chase->centreX = 3;
+  Frames(1);
+  EXPECT_GT(MainPosition().x, 2);
+  EXPECT_LT(MainPosition().x, 3) << "on its way to the new centre";
+  Seconds(2);
+  EXPECT_NEAR(MainPosition().x, 3.5f, 1e-3f) << "the centre plus half the runner's distance from it";
+  runner->GetTransform().SetPosition({3, 0, 10});
+  Seconds(2);
+  EXPECT_NEAR(MainPosition().x, 3, 1e-3f) << "a runner at the centre x is framed at the centre";
 }
 
 TEST_F(CameraRigTest, ASwitchBlendsFromWhereTheCameraWasButTheFirstCameraIsACut) {
