@@ -110,16 +110,30 @@ class Planner {
     const size_t n = xs_.size();
     std::vector<std::vector<State>> states(rows_.size(), std::vector<State>(n));
     State lost;  // the latest loss found, for when nothing survives
+    // What a row does to a crowd at one x depends only on the crowd's size: the soldiers left and
+    // the bonus gained (multiples of a half, added exactly) are kept per size for the x at hand.
+    struct Outcome {
+      int soldiers, left;
+      float gain;
+    };
+    std::vector<Outcome> outcomes;
     for (size_t r = 0; r < rows_.size(); ++r) {
       const PlanRow& row = rows_[r];
       for (size_t j = 0; j < n; ++j) {
         State& best = states[r][j];
+        outcomes.clear();
         auto consider = [&](const State& from, float fromX, float fromZ, int parent) {
           const float maxShift = in_.shiftPerZ * std::max(row.z - fromZ, 0.0f) + 0.05f;
           const float shift = std::abs(xs_[j] - fromX);
           if (shift > maxShift) return;
-          float bonus = from.bonus;
-          const int left = ApplyCautiously(row, xs_[j], Reach(from.soldiers), from.soldiers, bonus);
+          auto known = std::find_if(outcomes.begin(), outcomes.end(), [&](const Outcome& o) { return o.soldiers == from.soldiers; });
+          if (known == outcomes.end()) {
+            float gain = 0;
+            const int left = ApplyCautiously(row, xs_[j], Reach(from.soldiers), from.soldiers, gain);
+            known = outcomes.insert(outcomes.end(), {from.soldiers, left, gain});
+          }
+          const int left = known->left;
+          const float bonus = from.bonus + known->gain;
           const float moved = from.moved + shift;
           if (left < 0) {
             const float value = kDead + 1e6f * static_cast<float>(r) - kMoveCost * moved;

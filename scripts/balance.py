@@ -291,11 +291,17 @@ def action_key(model, seed):
     return (seed - 1) % MISTAKE_ROWS if model == "mistake" else 0
 
 
-def same_run(a, b):
+def reached(run, content):
+    """The level's gates, walls and gems a run touched."""
+    return {c for c in content if any(t == c or t.startswith(c + "/") for t in run["touched"])}
+
+
+def same_run(a, b, content):
     """Two runs that tell the same story: everything the report reads but the time to the stage's end,
-    which moves by a few frames with the seed (soldiers fly to a wall at speeds of their own)."""
-    keys = ("outcome", "cause", "gems", "crowd_finish", "walls", "touched", "errors", "rc")
-    return all(a[k] == b[k] for k in keys)
+    which moves by a few frames with the seed (soldiers fly to a wall at speeds of their own, and
+    which of them go is shuffled), and which soldiers touched something."""
+    keys = ("outcome", "cause", "gems", "crowd_finish", "walls", "errors", "rc")
+    return all(a[k] == b[k] for k in keys) and reached(a, content) == reached(b, content)
 
 
 def play_all(binary, data, scenes, indices, models, runs, seconds, jobs, label="", model_runs=None,
@@ -340,7 +346,7 @@ def play_all(binary, data, scenes, indices, models, runs, seconds, jobs, label="
         unsure = []
         for (i, m), check in checks.items():
             ref = played[(i, m, next(s for s in seeds[(i, m)] if action_key(m, s) == action_key(m, check)))]
-            if not same_run(ref, played[(i, m, check)]):
+            if not same_run(ref, played[(i, m, check)], content[i]):
                 print(f"balance{label}: level {i + 1} {m}: seed {check} plays differently from seed {ref['seed']}; "
                       "every seed is played", file=sys.stderr)
                 unsure.append((i, m))
