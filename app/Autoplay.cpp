@@ -122,8 +122,9 @@ class Planner {
       for (size_t j = 0; j < n; ++j) {
         State& best = states[r][j];
         outcomes.clear();
+        auto shiftLimit = [&](float fromZ) { return in_.shiftPerZ * std::max(row.z - fromZ, 0.0f) + 0.05f; };
         auto consider = [&](const State& from, float fromX, float fromZ, int parent) {
-          const float maxShift = in_.shiftPerZ * std::max(row.z - fromZ, 0.0f) + 0.05f;
+          const float maxShift = shiftLimit(fromZ);
           const float shift = std::abs(xs_[j] - fromX);
           if (shift > maxShift) return;
           auto known = std::find_if(outcomes.begin(), outcomes.end(), [&](const Outcome& o) { return o.soldiers == from.soldiers; });
@@ -146,7 +147,12 @@ class Planner {
         if (r == 0) {
           consider(State{0, in_.soldiers, 0, 0, -1, -1, -1}, here, in_.crowdZ, -1);
         } else {
-          for (size_t i = 0; i < n; ++i)
+          // The x of the row before that the crowd can get across from lie around x (the grid rises).
+          const float maxShift = shiftLimit(rows_[r - 1].z);
+          size_t lo = j, hi = j;
+          while (lo > 0 && !(std::abs(xs_[j] - xs_[lo - 1]) > maxShift)) --lo;
+          while (hi + 1 < n && !(std::abs(xs_[j] - xs_[hi + 1]) > maxShift)) ++hi;
+          for (size_t i = lo; i <= hi; ++i)
             if (states[r - 1][i].Reached()) consider(states[r - 1][i], xs_[i], rows_[r - 1].z, static_cast<int>(i));
         }
       }

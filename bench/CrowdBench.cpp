@@ -349,3 +349,19 @@ void BM_MakeSoldiers(benchmark::State& state) {
 BENCHMARK(BM_MakeSoldiers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+namespace {
+void BM_TmpPhase(benchmark::State& state) {
+  const int soldiers = 1000;
+  Formation f = MakeFormation(soldiers);
+  AddSoldiers(f, soldiers);
+  long frame = 0;
+  const bool glide = state.range(0) == 1;
+  for (auto _ : state) {
+    if (glide && frame % 50 == 0) StartGlide(f);
+    ++frame;
+    RunFormation(f);
+    f.level.engine->Step(kFrame);
+  }
+}
+BENCHMARK(BM_TmpPhase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
