@@ -47,6 +47,24 @@ bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 
 Pose WorldPose(const Entity& e) { return {e.GetTransform().Position(), e.GetTransform().Rotation()}; }
 
+// A body's compound of its parts. After its moved children have been updated one by one, its box
+// is read from the root of its box tree: the tree holds each child's box as the full recompute
+// works it out (the same child shape and transform), and every node above the exact union of the
+// two below it, so the root is the box that recompute gives, without visiting every child again.
+class BodyCompound : public btCompoundShape {
+ public:
+  void BoundsFromTree() {
+    const btDbvt* tree = getDynamicAabbTree();
+    if (!tree || !tree->m_root) {
+      recalculateLocalAabb();
+      return;
+    }
+    const btDbvtVolume& box = tree->m_root->volume;
+    m_localAabbMin.setValue(box.Mins().x(), box.Mins().y(), box.Mins().z());
+    m_localAabbMax.setValue(box.Maxs().x(), box.Maxs().y(), box.Maxs().z());
+  }
+};
+
 // Bullet takes and gives back small blocks inside every contact query (a compound's child
 // algorithms, its manifold arrays). Its allocations go through these size-class free lists, so a
 // steady step reuses the blocks of the step before and takes nothing from the heap. Blocks are kept
@@ -183,7 +201,7 @@ class PhysicsWorld {
     // The body's shape: a compound of its parts, or (one part) that part's own shape or a convex
     // stand-in placed in the body's space; Bullet's swept detection works only on convex shapes.
     std::unique_ptr<btCollisionShape> ownShape;
-    btCompoundShape* compound = nullptr;  // ownShape when it is a compound
+    BodyCompound* compound = nullptr;  // ownShape when it is a compound
     std::unique_ptr<btRigidBody> rb;
     std::vector<ColliderRec*> parts;  // solid colliders, in compound order
     Pose pushed;
@@ -457,7 +475,7 @@ class PhysicsWorld {
         return b.ownShape.get();
       }
     }
-    auto compound = std::make_unique<btCompoundShape>();
+    auto compound = std::make_unique<BodyCompound>();
     for (ColliderRec* part : b.parts) compound->addChildShape(ToBt(part->pushed), part->shape.get());
     b.compound = compound.get();
     b.ownShape = std::move(compound);
@@ -628,7 +646,7 @@ class PhysicsWorld {
       if (!b->boundsStale) continue;
       b->boundsStale = false;
       if (!b->compound) continue;
-      b->compound->recalculateLocalAabb();
+      b->compound->BoundsFromTree();
       b->rb->activate(true);
       world.updateSingleAabb(b->rb.get());
     }
