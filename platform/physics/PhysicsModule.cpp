@@ -397,14 +397,17 @@ class PhysicsWorld {
   static Pose PoseInBody(const Collider& c, const RigidBody& body, Vec3 bodyScale) {
     Pose p{c.center_, Quat::Identity()};
     const Entity* stop = &body.GetEntity();
-    for (const Entity* e = &c.GetEntity(); e && e != stop; e = e->Parent()) {
-      const Transform& t = e->GetTransform();
-      const bool unrotated = t.LocalRotation() == Quat::Identity();
-      const Vec3 scaled = t.LocalScale() == Vec3{1, 1, 1} ? p.position : Mul(t.LocalScale(), p.position);
-      p.position = t.LocalPosition() + (unrotated ? scaled : t.LocalRotation() * scaled);
-      if (!unrotated) p.rotation = t.LocalRotation() * p.rotation;
-    }
+    for (const Entity* e = &c.GetEntity(); e && e != stop; e = e->Parent()) p = PlacedBy(e->GetTransform(), p);
     if (bodyScale != Vec3{1, 1, 1}) p.position = Mul(bodyScale, p.position);
+    return p;
+  }
+  static constexpr size_t kChainKept = 8;  // transforms between a part and its body kept from one walk
+  // A pose in a transform's local space carried into its parent's.
+  static Pose PlacedBy(const Transform& t, Pose p) {
+    const bool unrotated = t.LocalRotation() == Quat::Identity();
+    const Vec3 scaled = t.LocalScale() == Vec3{1, 1, 1} ? p.position : Mul(t.LocalScale(), p.position);
+    p.position = t.LocalPosition() + (unrotated ? scaled : t.LocalRotation() * scaled);
+    if (!unrotated) p.rotation = t.LocalRotation() * p.rotation;
     return p;
   }
   static Pose PoseInBody(const ColliderRec& c) { return PoseInBody(*c.collider, *c.owner->body, c.owner->scale); }
@@ -627,10 +630,26 @@ class PhysicsWorld {
         world.updateSingleAabb(c->object.get());
       } else if (c->owner && c->child >= 0) {
         // Only a change between the part and its body (or of the body's scale) moves it in the body.
-        const uint64_t key = PartKey(*c);
+        // One walk up to the body: the key, and the transforms on the way for the pose.
+        const Transform* chain[kChainKept];
+        size_t links = 0;
+        bool longer = false;
+        uint64_t key = c->owner->scaleChanges;
+        const Entity* stop = &c->owner->body->GetEntity();
+        for (const Entity* e = &c->collider->GetEntity(); e && e != stop; e = e->Parent()) {
+          key += e->GetTransform().LocalChangeCount();
+          if (links < kChainKept) chain[links++] = &e->GetTransform();
+          else longer = true;
+        }
         if (key == c->partSeen) continue;
         c->partSeen = key;
-        const Pose now = PoseInBody(*c);
+        Pose now{c->collider->center_, Quat::Identity()};
+        if (longer) {
+          now = PoseInBody(*c);
+        } else {
+          for (size_t i = 0; i < links; ++i) now = PlacedBy(*chain[i], now);
+          if (c->owner->scale != Vec3{1, 1, 1}) now.position = Mul(c->owner->scale, now.position);
+        }
         if (now == c->pushed) continue;
         if (!c->owner->compound) {
           Rebuild(*c->owner);
