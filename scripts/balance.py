@@ -35,6 +35,7 @@ wall or gem is left untouched by every run. Win rates are compared as measured (
 --rules-margin widens every limit but best play's for short runs.
 """
 import argparse
+import collections
 import concurrent.futures
 import csv
 import html
@@ -332,25 +333,40 @@ def play_all(binary, data, scenes, indices, models, runs, seconds, jobs, label="
             first.append((i, m, check))
             checks[(i, m)] = check
     played = {}
-
-    def play(jobs_list, pool):
-        work = [(binary, data, i, m, s, seconds, until_end) for i, m, s in jobs_list]
-        for n, res in enumerate(pool.map(lambda j: run_one(*j), work), 1):
-            played[(res["level"], res["model"], res["seed"])] = res
-            if n % 500 == 0:
-                print(f"balance{label}: {n}/{len(work)} runs", file=sys.stderr)
-
+    # The check pairs go first, and the other seeds of a check that fails go ahead of the queue, so
+    # that the long runs do not gather at its end.
+    pairs = {}
+    for (i, m), check in checks.items():
+        pairs[(i, m)] = (next(s for s in seeds[(i, m)] if action_key(m, s) == action_key(m, check)), check)
+    paired = {(i, m, s) for (i, m), pair in pairs.items() for s in pair}
+    queue = collections.deque([j for j in first if j in paired] + [j for j in first if j not in paired])
+    queued = set(queue)
+    total = len(queue)
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         content = dict(zip(indices, pool.map(lambda i: content_of_level(binary, data, i, scenes[i]), indices)))
-        play(first, pool)
-        unsure = []
-        for (i, m), check in checks.items():
-            ref = played[(i, m, next(s for s in seeds[(i, m)] if action_key(m, s) == action_key(m, check)))]
-            if not same_run(ref, played[(i, m, check)], content[i]):
-                print(f"balance{label}: level {i + 1} {m}: seed {check} plays differently from seed {ref['seed']}; "
+        pending = {}
+        while queue or pending:
+            while queue and len(pending) < 2 * jobs:
+                i, m, s = queue.popleft()
+                pending[pool.submit(run_one, binary, data, i, m, s, seconds, until_end)] = (i, m, s)
+            done, _ = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
+            for future in done:
+                i, m, s = pending.pop(future)
+                played[(i, m, s)] = future.result()
+                if len(played) % 500 == 0:
+                    print(f"balance{label}: {len(played)}/{total} runs", file=sys.stderr)
+                pair = pairs.get((i, m))
+                if not pair or s not in pair or not all((i, m, p) in played for p in pair):
+                    continue
+                ref, check = (played[(i, m, p)] for p in pair)
+                if same_run(ref, check, content[i]):
+                    continue
+                print(f"balance{label}: level {i + 1} {m}: seed {check['seed']} plays differently from seed {ref['seed']}; "
                       "every seed is played", file=sys.stderr)
-                unsure.append((i, m))
-        play([(i, m, s) for i, m in unsure for s in seeds[(i, m)] if (i, m, s) not in played], pool)
+                more = [(i, m, s2) for s2 in seeds[(i, m)] if (i, m, s2) not in queued]
+                queued.update(more)
+                total += len(more)
+                queue.extendleft(reversed(more))
     results = []
     for (i, m), ss in seeds.items():
         firsts = {}
