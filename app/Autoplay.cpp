@@ -110,16 +110,31 @@ class Planner {
     const size_t n = xs_.size();
     std::vector<std::vector<State>> states(rows_.size(), std::vector<State>(n));
     State lost;  // the latest loss found, for when nothing survives
+    // What a row does to a crowd at one x depends only on the crowd's size: the soldiers left and
+    // the bonus gained (multiples of a half, added exactly) are kept per size for the x at hand.
+    struct Outcome {
+      int soldiers, left;
+      float gain;
+    };
+    std::vector<Outcome> outcomes;
     for (size_t r = 0; r < rows_.size(); ++r) {
       const PlanRow& row = rows_[r];
       for (size_t j = 0; j < n; ++j) {
         State& best = states[r][j];
+        outcomes.clear();
+        auto shiftLimit = [&](float fromZ) { return in_.shiftPerZ * std::max(row.z - fromZ, 0.0f) + 0.05f; };
         auto consider = [&](const State& from, float fromX, float fromZ, int parent) {
-          const float maxShift = in_.shiftPerZ * std::max(row.z - fromZ, 0.0f) + 0.05f;
+          const float maxShift = shiftLimit(fromZ);
           const float shift = std::abs(xs_[j] - fromX);
           if (shift > maxShift) return;
-          float bonus = from.bonus;
-          const int left = ApplyCautiously(row, xs_[j], Reach(from.soldiers), from.soldiers, bonus);
+          auto known = std::find_if(outcomes.begin(), outcomes.end(), [&](const Outcome& o) { return o.soldiers == from.soldiers; });
+          if (known == outcomes.end()) {
+            float gain = 0;
+            const int left = ApplyCautiously(row, xs_[j], Reach(from.soldiers), from.soldiers, gain);
+            known = outcomes.insert(outcomes.end(), {from.soldiers, left, gain});
+          }
+          const int left = known->left;
+          const float bonus = from.bonus + known->gain;
           const float moved = from.moved + shift;
           if (left < 0) {
             const float value = kDead + 1e6f * static_cast<float>(r) - kMoveCost * moved;
@@ -132,7 +147,12 @@ class Planner {
         if (r == 0) {
           consider(State{0, in_.soldiers, 0, 0, -1, -1, -1}, here, in_.crowdZ, -1);
         } else {
-          for (size_t i = 0; i < n; ++i)
+          // The x of the row before that the crowd can get across from lie around x (the grid rises).
+          const float maxShift = shiftLimit(rows_[r - 1].z);
+          size_t lo = j, hi = j;
+          while (lo > 0 && !(std::abs(xs_[j] - xs_[lo - 1]) > maxShift)) --lo;
+          while (hi + 1 < n && !(std::abs(xs_[j] - xs_[hi + 1]) > maxShift)) ++hi;
+          for (size_t i = lo; i <= hi; ++i)
             if (states[r - 1][i].Reached()) consider(states[r - 1][i], xs_[i], rows_[r - 1].z, static_cast<int>(i));
         }
       }

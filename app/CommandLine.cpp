@@ -106,6 +106,8 @@ struct Parser {
     cli.add_option("--save-dir", saveDir, "Where preferences and other saves go (default: the per-user data folder)");
     cli.add_option("--seed", options.seed, "Seed of the shared random generator")->capture_default_str()->check(WholeNumber());
     cli.add_option("--seconds", options.seconds, "Simulated seconds to run")->capture_default_str()->check(NumberIn(0, 86400));
+    cli.add_flag("--until-stage-end", options.untilStageEnd,
+                 "Headless: end the run in the frame after the stage is won or lost (at most --seconds)");
     cli.add_flag("--agree", options.agree, "Press the consent screen's agree control half a second in");
     cli.add_flag("--trace", options.trace,
                  "Print one JSON line per event, log line, scene change, service request, press and audio play");

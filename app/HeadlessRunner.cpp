@@ -12,6 +12,7 @@
 #include "app/Driving.h"
 #include "app/Trace.h"
 #include "game/GameTypes.h"
+#include "game/core/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/AtomicFile.h"
@@ -115,6 +116,7 @@ int RunHeadless(const HeadlessOptions& given) {
   std::optional<eng::Vec2> agreeAt;
   bool failed = false;  // a picture that was asked for could not be written (or a snapshot, below)
   std::unique_ptr<eng::Renderer> renderer;  // made for the first picture, kept for the others
+  bool stageEnded = false;  // with --until-stage-end: the run ends after the next frame
   for (long frame = 1; frame <= frames; ++frame) {
     if (options.agree && frame == agreeFrame) {
       agreeAt = FindControl(engine, "OnClickAgree");
@@ -136,6 +138,10 @@ int RunHeadless(const HeadlessOptions& given) {
         eng::Log::Error("--screenshot: " + error);
         failed = true;
       }
+    }
+    if (options.untilStageEnd) {
+      if (stageEnded) break;
+      for (const game::GameManager* manager : engine.Live<game::GameManager>()) stageEnded = stageEnded || manager->IsStageCompleted();
     }
   }
   engine.Quit();

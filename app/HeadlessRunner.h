@@ -42,6 +42,7 @@ struct HeadlessOptions {
   std::filesystem::path recordFile;      // --record: where the session's replay goes
   std::optional<Replay> replay;          // --replay: the session to play back instead of the options' actions
   bool watch = false;                    // --watch: reload the level when its files change (window)
+  bool untilStageEnd = false;            // headless: end the run in the frame after the stage is won or lost
 };
 
 // A replay of a session about to start with `options` on a screen of `screen` pixels.

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,10 +244,21 @@ void BM_CrowdSteadyAndGlide(benchmark::State& state) {
   AddSoldiers(f, soldiers);
   RawWorld raw(soldiers);
   long sink = 0;
-  auto timed = [](auto&& work) {
+  // Wall-clock time, and this thread's CPU time (on a shared machine the wall clock also counts
+  // the waits for a core).
+  double cpuTook = 0;
+  auto cpuNow = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  auto timed = [&](auto&& work) {
+    const double cpuStart = cpuNow();
     const auto start = Clock::now();
     work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    cpuTook = cpuNow() - cpuStart;
+    return took;
   };
   for (int i = 0; i < 180; ++i) {  // every buffer reaches its size, glides included
     if (i % 120 == 60) StartGlide(f);
@@ -254,7 +266,7 @@ void BM_CrowdSteadyAndGlide(benchmark::State& state) {
     f.level.engine->Step(kFrame);
     sink += raw.Frame();
   }
-  double steady = 0, glide = 0, rawTime = 0;
+  double steady = 0, glide = 0, rawTime = 0, steadyCpu = 0, glideCpu = 0, rawCpu = 0;
   long steadyFrames = 0, glideFrames = 0, frame = 0;
   long steadyAllocations = 0;
   for (auto _ : state) {
@@ -265,13 +277,16 @@ void BM_CrowdSteadyAndGlide(benchmark::State& state) {
     const double took = timed([&] { f.level.engine->Step(kFrame); });
     if (phase < 60) {
       steady += took;
+      steadyCpu += cpuTook;
       ++steadyFrames;
       steadyAllocations += g_mallocs.load() - allocationsBefore;
     } else {
       glide += took;
+      glideCpu += cpuTook;
       ++glideFrames;
     }
     rawTime += timed([&] { sink += raw.Frame(); });
+    rawCpu += cpuTook;
   }
   benchmark::DoNotOptimize(sink);
   const double n = static_cast<double>(state.iterations());
@@ -283,6 +298,11 @@ void BM_CrowdSteadyAndGlide(benchmark::State& state) {
   state.counters["raw_ms"] = rawMs;
   state.counters["steady_over_raw"] = rawMs > 0 ? steadyMs / rawMs : 0;
   state.counters["glide_over_steady"] = steadyMs > 0 ? glideMs / steadyMs : 0;
+  // The same ratios in CPU time.
+  const double steadyCpuMs = steadyFrames ? steadyCpu * 1e3 / static_cast<double>(steadyFrames) : 0;
+  const double glideCpuMs = glideFrames ? glideCpu * 1e3 / static_cast<double>(glideFrames) : 0;
+  state.counters["steady_over_raw_cpu"] = rawCpu > 0 ? steadyCpuMs / (rawCpu * 1e3 / n) : 0;
+  state.counters["glide_over_steady_cpu"] = steadyCpuMs > 0 ? glideCpuMs / steadyCpuMs : 0;
   state.counters["allocs_per_frame"] = steadyFrames ? static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames) : 0;
 }
 BENCHMARK(BM_CrowdSteadyAndGlide)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -35,6 +35,7 @@ wall or gem is left untouched by every run. Win rates are compared as measured (
 --rules-margin widens every limit but best play's for short runs.
 """
 import argparse
+import collections
 import concurrent.futures
 import csv
 import html
@@ -133,12 +134,14 @@ def parse_run(lines):
     return out
 
 
-def run_one(binary, data, level_index, model, seed, seconds):
+def run_one(binary, data, level_index, model, seed, seconds, until_end=False):
     with tempfile.TemporaryDirectory(prefix="balance-") as save:
         cmd = [binary, "--headless", "--agree", "--data", data, "--save-dir", save,
                "--seed", str(seed), "--seconds", str(seconds), "--trace", "--trace-contacts",
                "--pref", f"LastLevel={level_index}", "--tap", f"{START_TAP}={START_PATH}"]
         cmd += model_args(model, seed, seconds)
+        if until_end:  # the trace is read up to the stage's end
+            cmd.append("--until-stage-end")
         proc = subprocess.run(cmd, capture_output=True, text=True, timeout=600)
     res = parse_run(proc.stdout.splitlines())
     res.update(level=level_index, model=model, seed=seed, rc=proc.returncode)
@@ -280,21 +283,104 @@ def check_rules(summary, models, margin=0.0):
     return broken
 
 
-def play_all(binary, data, scenes, indices, models, runs, seconds, jobs, label="", model_runs=None):
-    """Every run of every level and model; and each level's content from a snapshot."""
+# The models whose actions do not depend on the run's seed: a level that carries its own seed then
+# plays them the same way for every seed. The key names a run's actions (the mistake model's row).
+SEEDLESS = {"best", "bot", "into-red", "none", "left", "right", "mistake"}
+
+
+def action_key(model, seed):
+    return (seed - 1) % MISTAKE_ROWS if model == "mistake" else 0
+
+
+def reached(run, content):
+    """The level's gates, walls and gems a run touched."""
+    return {c for c in content if any(t == c or t.startswith(c + "/") for t in run["touched"])}
+
+
+def same_run(a, b, content):
+    """Two runs that tell the same story: everything the report reads but the time to the stage's end,
+    which moves by a few frames with the seed (soldiers fly to a wall at speeds of their own, and
+    which of them go is shuffled), and which soldiers touched something."""
+    keys = ("outcome", "cause", "gems", "crowd_finish", "walls", "errors", "rc")
+    return all(a[k] == b[k] for k in keys) and reached(a, content) == reached(b, content)
+
+
+def play_all(binary, data, scenes, indices, models, runs, seconds, jobs, label="", model_runs=None,
+             every_seed=False, until_end=False):
+    """Every run of every level and model; and each level's content from a snapshot.
+
+    A model in SEEDLESS plays each of its distinct actions once with the first seed that has them,
+    and once more with a second seed as a check; where the check tells the same story, that run
+    stands for every seed with the same actions (its row's "played" names it; times are taken from
+    the runs played only); where it does not,
+    every seed of that level and model is played. every_seed plays every seed of every model."""
     def runs_of(m):  # the mistake model goes through every row at least once
         if model_runs and m in model_runs:
             return model_runs[m]
         return max(runs, MISTAKE_ROWS) if m == "mistake" else runs
-    work = [(binary, data, i, m, seed, seconds) for i in indices for m in models for seed in range(1, runs_of(m) + 1)]
-    results = []
+    seeds = {(i, m): range(1, runs_of(m) + 1) for i in indices for m in models}
+    first, checks = [], {}
+    for (i, m), ss in seeds.items():
+        if every_seed or m not in SEEDLESS:
+            first += [(i, m, s) for s in ss]
+            continue
+        by_key = defaultdict(list)
+        for s in ss:
+            by_key[action_key(m, s)].append(s)
+        first += [(i, m, group[0]) for group in by_key.values()]
+        check = next((group[1] for group in by_key.values() if len(group) > 1), None)
+        if check is not None:
+            first.append((i, m, check))
+            checks[(i, m)] = check
+    played = {}
+    # The check pairs go first, and the other seeds of a check that fails go ahead of the queue, so
+    # that the long runs do not gather at its end.
+    pairs = {}
+    for (i, m), check in checks.items():
+        pairs[(i, m)] = (next(s for s in seeds[(i, m)] if action_key(m, s) == action_key(m, check)), check)
+    paired = {(i, m, s) for (i, m), pair in pairs.items() for s in pair}
+    queue = collections.deque([j for j in first if j in paired] + [j for j in first if j not in paired])
+    queued = set(queue)
+    total = len(queue)
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         content = dict(zip(indices, pool.map(lambda i: content_of_level(binary, data, i, scenes[i]), indices)))
-        for n, res in enumerate(pool.map(lambda j: run_one(*j), work), 1):
+        pending = {}
+        while queue or pending:
+            while queue and len(pending) < 2 * jobs:
+                i, m, s = queue.popleft()
+                pending[pool.submit(run_one, binary, data, i, m, s, seconds, until_end)] = (i, m, s)
+            done, _ = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
+            for future in done:
+                i, m, s = pending.pop(future)
+                played[(i, m, s)] = future.result()
+                if len(played) % 500 == 0:
+                    print(f"balance{label}: {len(played)}/{total} runs", file=sys.stderr)
+                pair = pairs.get((i, m))
+                if not pair or s not in pair or not all((i, m, p) in played for p in pair):
+                    continue
+                ref, check = (played[(i, m, p)] for p in pair)
+                if same_run(ref, check, content[i]):
+                    continue
+                print(f"balance{label}: level {i + 1} {m}: seed {check['seed']} plays differently from seed {ref['seed']}; "
+                      "every seed is played", file=sys.stderr)
+                more = [(i, m, s2) for s2 in seeds[(i, m)] if (i, m, s2) not in queued]
+                queued.update(more)
+                total += len(more)
+                queue.extendleft(reversed(more))
+    results = []
+    for (i, m), ss in seeds.items():
+        firsts = {}
+        for s in ss:
+            res = played.get((i, m, s))
+            if res is None:  # stands in for this seed: the first seed with the same actions
+                key = action_key(m, s)
+                res = dict(played[(i, m, firsts[key])], seed=s)
+            else:
+                firsts.setdefault(action_key(m, s), s)
+                res = dict(res)
+            res["played"] = s if (i, m, s) in played else firsts[action_key(m, s)]
             results.append(res)
-            if n % 500 == 0:
-                print(f"balance{label}: {n}/{len(work)} runs", file=sys.stderr)
-    return results, content
+    return results, content, len(played)
 
 
 def main():
@@ -311,6 +397,9 @@ def main():
     ap.add_argument("--rules", action="store_true", help="exit 1 when a level breaks a rule (see above)")
     ap.add_argument("--rules-margin", type=float, default=0.0,
                     help="widen every win-rate limit by this much (short runs: 0.1 for about 10 runs)")
+    ap.add_argument("--every-seed", action="store_true",
+                    help="play every seed of every model (by default a model whose actions do not depend on the seed "
+                         "plays once per action and once more as a check)")
     ap.add_argument("--gen-seeds", type=int, default=0, help="also play K other draws of the generated levels (at most 9)")
     a = ap.parse_args()
 
@@ -330,23 +419,25 @@ def main():
     offered = {"best": "--autoplay-best", "mistake": "--autoplay-mistake"}
     models = [m for m in a.models.split(",") if m not in offered or offered[m] in helptext]
     skipped = [m for m in a.models.split(",") if m not in models]
+    a.until_end = "--until-stage-end" in helptext
 
     try:
         model_runs = {k: int(v) for k, v in (p.split("=") for p in a.model_runs.split(",") if p)}
     except ValueError:
         sys.exit(f"balance: --model-runs '{a.model_runs}': expected MODEL=RUNS,...")
-    results, content = play_all(binary, data, scenes, indices, models, a.runs, a.seconds, a.jobs, model_runs=model_runs)
+    results, content, played = play_all(binary, data, scenes, indices, models, a.runs, a.seconds, a.jobs,
+                                        model_runs=model_runs, every_seed=a.every_seed, until_end=a.until_end)
     curve = load_curve(data)
     prices = shop_prices(data)
 
     os.makedirs(a.out, exist_ok=True)
     with open(os.path.join(a.out, "runs.csv"), "w", newline="") as f:
         wr = csv.writer(f)
-        wr.writerow(["level", "scene", "model", "seed", "outcome", "cause", "time", "gems",
+        wr.writerow(["level", "scene", "model", "seed", "played", "outcome", "cause", "time", "gems",
                      "crowd_finish", "walls", "errors"])
         for r in results:
             walls = ";".join(f"{short(n)}:{c}/{hp}" for n, c, hp in r["walls"])
-            wr.writerow([r["level"] + 1, scenes[r["level"]], r["model"], r["seed"], r["outcome"],
+            wr.writerow([r["level"] + 1, scenes[r["level"]], r["model"], r["seed"], r["played"], r["outcome"],
                          short(r["cause"]), r["time"], r["gems"], r["crowd_finish"], walls, r["errors"]])
 
     summary = summarize(results, content, indices, scenes, models)
@@ -391,7 +482,8 @@ def main():
             "<style>body{font-family:sans-serif;margin:20px}table{border-collapse:collapse}"
             "td,th{border:1px solid #ccc;padding:2px 6px;font-size:12px}</style>",
             f"<h1>Balance report</h1><p>{len(results)} runs: {a.runs} per level and model"
-            f"{' (' + a.model_runs + ')' if a.model_runs else ''}; "
+            f"{' (' + a.model_runs + ')' if a.model_runs else ''}, {played} of them played"
+            f"{'' if a.every_seed else ' (a model whose actions do not depend on the seed plays each action once and once more as a check; that run stands for the other seeds)'}; "
             f"data {html.escape(data)}.{' Skipped models: ' + ', '.join(skipped) if skipped else ''}</p>",
             "<p>The green band is the curve's target for the random finger.</p>",
             svg_lines("Win rate per level (95 % interval)", xs, {m: [row[m] for row in summary] for m in models}, bands=bands)]
@@ -477,7 +569,7 @@ def summarize(results, content, indices, scenes, models):
         row["skill_gap"] = (row[ref][0] - row["random"][0]) if "random" in models and ref in models else None
         ref_runs = by[(i, ref)] if ref in models else []
         row["luck_loss"] = (1 - row["best"][0]) if "best" in models else None
-        row["time_p50"] = pct([r["time"] for r in ref_runs if r["outcome"] == "win"], 0.5)
+        row["time_p50"] = pct([r["time"] for r in ref_runs if r["outcome"] == "win" and r.get("played", r["seed"]) == r["seed"]], 0.5)
         row["gems_p50"] = pct([r["gems"] for r in ref_runs], 0.5)
         finish = [r["crowd_finish"] for r in ref_runs if r["crowd_finish"] != ""]
         row["crowd_finish"] = (pct(finish, .1), pct(finish, .5), pct(finish, .9)) if finish else ()
@@ -512,7 +604,8 @@ def play_generator_draws(a, binary, data, scenes, indices, models, curve):
             if made.returncode != 0:
                 print(f"balance: draw {draw}: {made.stderr.strip()}", file=sys.stderr)
                 continue
-            results, content = play_all(binary, copy, scenes, generated, models, a.runs, a.seconds, a.jobs, f" draw {draw}")
+            results, content, _ = play_all(binary, copy, scenes, generated, models, a.runs, a.seconds, a.jobs, f" draw {draw}",
+                                           every_seed=a.every_seed, until_end=a.until_end)
             for row in summarize(results, content, generated, scenes, models):
                 row["draw"] = draw
                 rows.append(row)

@@ -47,6 +47,24 @@ bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 
 Pose WorldPose(const Entity& e) { return {e.GetTransform().Position(), e.GetTransform().Rotation()}; }
 
+// A body's compound of its parts. After its moved children have been updated one by one, its box
+// is read from the root of its box tree: the tree holds each child's box as the full recompute
+// works it out (the same child shape and transform), and every node above the exact union of the
+// two below it, so the root is the box that recompute gives, without visiting every child again.
+class BodyCompound : public btCompoundShape {
+ public:
+  void BoundsFromTree() {
+    const btDbvt* tree = getDynamicAabbTree();
+    if (!tree || !tree->m_root) {
+      recalculateLocalAabb();
+      return;
+    }
+    const btDbvtVolume& box = tree->m_root->volume;
+    m_localAabbMin.setValue(box.Mins().x(), box.Mins().y(), box.Mins().z());
+    m_localAabbMax.setValue(box.Maxs().x(), box.Maxs().y(), box.Maxs().z());
+  }
+};
+
 // Bullet takes and gives back small blocks inside every contact query (a compound's child
 // algorithms, its manifold arrays). Its allocations go through these size-class free lists, so a
 // steady step reuses the blocks of the step before and takes nothing from the heap. Blocks are kept
@@ -183,7 +201,7 @@ class PhysicsWorld {
     // The body's shape: a compound of its parts, or (one part) that part's own shape or a convex
     // stand-in placed in the body's space; Bullet's swept detection works only on convex shapes.
     std::unique_ptr<btCollisionShape> ownShape;
-    btCompoundShape* compound = nullptr;  // ownShape when it is a compound
+    BodyCompound* compound = nullptr;  // ownShape when it is a compound
     std::unique_ptr<btRigidBody> rb;
     std::vector<ColliderRec*> parts;  // solid colliders, in compound order
     Pose pushed;
@@ -379,14 +397,17 @@ class PhysicsWorld {
   static Pose PoseInBody(const Collider& c, const RigidBody& body, Vec3 bodyScale) {
     Pose p{c.center_, Quat::Identity()};
     const Entity* stop = &body.GetEntity();
-    for (const Entity* e = &c.GetEntity(); e && e != stop; e = e->Parent()) {
-      const Transform& t = e->GetTransform();
-      const bool unrotated = t.LocalRotation() == Quat::Identity();
-      const Vec3 scaled = t.LocalScale() == Vec3{1, 1, 1} ? p.position : Mul(t.LocalScale(), p.position);
-      p.position = t.LocalPosition() + (unrotated ? scaled : t.LocalRotation() * scaled);
-      if (!unrotated) p.rotation = t.LocalRotation() * p.rotation;
-    }
+    for (const Entity* e = &c.GetEntity(); e && e != stop; e = e->Parent()) p = PlacedBy(e->GetTransform(), p);
     if (bodyScale != Vec3{1, 1, 1}) p.position = Mul(bodyScale, p.position);
+    return p;
+  }
+  static constexpr size_t kChainKept = 8;  // transforms between a part and its body kept from one walk
+  // A pose in a transform's local space carried into its parent's.
+  static Pose PlacedBy(const Transform& t, Pose p) {
+    const bool unrotated = t.LocalRotation() == Quat::Identity();
+    const Vec3 scaled = t.LocalScale() == Vec3{1, 1, 1} ? p.position : Mul(t.LocalScale(), p.position);
+    p.position = t.LocalPosition() + (unrotated ? scaled : t.LocalRotation() * scaled);
+    if (!unrotated) p.rotation = t.LocalRotation() * p.rotation;
     return p;
   }
   static Pose PoseInBody(const ColliderRec& c) { return PoseInBody(*c.collider, *c.owner->body, c.owner->scale); }
@@ -457,7 +478,7 @@ class PhysicsWorld {
         return b.ownShape.get();
       }
     }
-    auto compound = std::make_unique<btCompoundShape>();
+    auto compound = std::make_unique<BodyCompound>();
     for (ColliderRec* part : b.parts) compound->addChildShape(ToBt(part->pushed), part->shape.get());
     b.compound = compound.get();
     b.ownShape = std::move(compound);
@@ -609,10 +630,26 @@ class PhysicsWorld {
         world.updateSingleAabb(c->object.get());
       } else if (c->owner && c->child >= 0) {
         // Only a change between the part and its body (or of the body's scale) moves it in the body.
-        const uint64_t key = PartKey(*c);
+        // One walk up to the body: the key, and the transforms on the way for the pose.
+        const Transform* chain[kChainKept];
+        size_t links = 0;
+        bool longer = false;
+        uint64_t key = c->owner->scaleChanges;
+        const Entity* stop = &c->owner->body->GetEntity();
+        for (const Entity* e = &c->collider->GetEntity(); e && e != stop; e = e->Parent()) {
+          key += e->GetTransform().LocalChangeCount();
+          if (links < kChainKept) chain[links++] = &e->GetTransform();
+          else longer = true;
+        }
         if (key == c->partSeen) continue;
         c->partSeen = key;
-        const Pose now = PoseInBody(*c);
+        Pose now{c->collider->center_, Quat::Identity()};
+        if (longer) {
+          now = PoseInBody(*c);
+        } else {
+          for (size_t i = 0; i < links; ++i) now = PlacedBy(*chain[i], now);
+          if (c->owner->scale != Vec3{1, 1, 1}) now.position = Mul(c->owner->scale, now.position);
+        }
         if (now == c->pushed) continue;
         if (!c->owner->compound) {
           Rebuild(*c->owner);
@@ -628,7 +665,7 @@ class PhysicsWorld {
       if (!b->boundsStale) continue;
       b->boundsStale = false;
       if (!b->compound) continue;
-      b->compound->recalculateLocalAabb();
+      b->compound->BoundsFromTree();
       b->rb->activate(true);
       world.updateSingleAabb(b->rb.get());
     }

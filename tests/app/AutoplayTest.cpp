@@ -1,13 +1,17 @@
 // The autoplay bot's choice of where to run: blue gates over weapon gates over nothing, red gates
 // and walls the crowd cannot break avoided, only the nearest row counted; and the red-gate mode.
 // Best play: the planner's path through several rows, against layouts whose best path is known.
-// Over the real data: the bot presses only controls that are not covered.
+// Over the real data: the bot presses only controls that are not covered, and a headless run that
+// ends with the stage stops in the frame after the stage's end.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/Autoplay.h"
+#include "app/HeadlessRunner.h"
 #include "platform/services/ComplianceService.h"
 #include "support/GameFixture.h"
 
@@ -177,6 +181,31 @@ TEST(AutoplayTest, TheBotPressesStartOnlyOnceTheCoverOverTheLevelHasFaded) {
   ASSERT_GT(started, 0);
   EXPECT_GE(started - loaded, 0.35) << "pressed through the cover";
   EXPECT_LT(started - loaded, 1.0) << "kept waiting after the cover had gone";
+}
+
+TEST(AutoplayTest, AHeadlessRunUntilTheStagesEndStopsInTheFrameAfterIt) {
+  testing_support::TempData save;
+  app::HeadlessOptions options;
+  options.dataDir = testing_support::GameDataDir();
+  options.saveDir = save.Dir();
+  options.seconds = 80;
+  options.trace = true;
+  options.autoplay = AutoplayMode::Win;
+  options.untilStageEnd = true;
+  testing::internal::CaptureStdout();
+  const int code = app::RunHeadless(options);
+  std::istringstream out(testing::internal::GetCapturedStdout());
+  EXPECT_EQ(code, 0);
+  long endFrame = -1, lastFrame = -1;
+  for (std::string line; std::getline(out, line);) {
+    const nlohmann::json rec = nlohmann::json::parse(line, nullptr, false);
+    if (!rec.is_object() || !rec.contains("frame")) continue;
+    lastFrame = rec["frame"].get<long>();
+    const std::string event = rec.value("event", "");
+    if (endFrame < 0 && (event == "GameManager.OnStageSuccess" || event == "GameManager.OnStageFail")) endFrame = lastFrame;
+  }
+  ASSERT_GT(endFrame, 0) << "the stage never ended";
+  EXPECT_EQ(lastFrame, endFrame + 1);
 }
 
 }  // namespace
