@@ -379,19 +379,28 @@ float Autoplay::PlanTarget(const game::PlayerMovement& movement, float laneMin, 
     in.ahead.push_back({kind, p.x - half, p.x + half, p.z, gate->AmountToOperate()});
     nearestRow = std::min(nearestRow, p.z);
   }
+  // How far the formation reaches from its root now (in z as across): a wall is beside the crowd
+  // until the last soldiers have run past its far face.
+  const float reachNow = in.reach.empty() ? kCrowdHalfWidth
+                                          : in.reach[std::min(static_cast<size_t>(std::max(soldiers, 0)), in.reach.size() - 1)];
   for (game::Wall* wall : walls_.Get(engine_)) {
     const eng::Vec3 p = wall->GetTransform().Position();
-    if (wall->HasExploded() || !isAhead(p.z)) continue;
+    if (wall->HasExploded()) continue;
     const auto* box = wall->GetEntity().Get<eng::BoxCollider>();
+    const eng::Vec3 scale = wall->GetTransform().LossyScale();
     float half = box ? 0.5f * box->Size().x : 1.0f;
+    const float farZ = p.z + (box ? 0.5f * box->Size().z * std::abs(scale.z) : 0.0f);
     float z = p.z;
     // The fight starts where the crowd meets the wall's trigger, which reaches ahead of its box.
     if (const auto* trigger = wall->GetEntity().Get<eng::CapsuleCollider>(); trigger && trigger->IsTrigger()) {
-      const eng::Vec3 scale = wall->GetTransform().LossyScale();
       half = std::max(half, trigger->Radius() * std::max(std::abs(scale.x), std::abs(scale.y)));
       z = std::min(z, p.z + (trigger->Center().z - 0.5f * trigger->Height()) * std::abs(scale.z));
     }
-    in.ahead.push_back({Encounter::Kind::Wall, p.x - half, p.x + half, z, wall->wallHp});
+    // A wall the crowd is passing beside still counts, as a row where it is now: a soldier that
+    // touches its side starts the fight, so the crowd keeps clear of it until it is past.
+    const bool beside = at.z >= z - 0.5f && at.z < farZ + reachNow;
+    if (!isAhead(z) && !beside) continue;
+    in.ahead.push_back({Encounter::Kind::Wall, p.x - half, p.x + half, std::max(z, at.z), wall->wallHp});
     nearestRow = std::min(nearestRow, p.z);
   }
   for (game::CollectableBase* gem : gems_.Get(engine_)) {
