@@ -46,21 +46,25 @@ eng::Collider* RagdollBase::MainCollider() {
 void RagdollBase::BuildLimbs() {
   if (!ragdollRoot) return;
   std::vector<RagdollLimb*> made;
-  for (RagdollLimb* limb : ragdollRoot->FindAllInDescendants<RagdollLimb>(false)) {
-    if (limb->built_) continue;
+  for (RagdollLimb* limb : ragdollRoot->FindAllInDescendants<RagdollLimb>(false))
+    if (!limb->built_) made.push_back(limb);
+  if (made.empty()) return;
+  // Made while the limbs are out of the hierarchy's activity, each body joins the physics world
+  // once, as it is set here (dynamic, since the ragdoll is starting), not once per setting: a crowd
+  // of hundreds collapses in one frame.
+  eng::Entity& root = *ragdollRoot;
+  const bool wasActive = root.ActiveSelf();
+  root.SetActiveSelf(false);
+  for (RagdollLimb* limb : made) {
     limb->built_ = true;
-    made.push_back(limb);
     eng::Entity& e = limb->GetEntity();
     auto* body = e.AddComponent<eng::RigidBody>();
     body->SetMass(limb->mass);
-    body->SetKinematic(true);
     body->SetTouchesDynamicBodies(limb->touchesOtherRagdolls);
     auto* box = e.AddComponent<eng::BoxCollider>();
     box->SetSize(limb->size);
     box->SetCenter(limb->center);
-    box->SetEnabled(false);
   }
-  if (made.empty()) return;
   // Joints once every limb has its body, so a limb may hang from one listed after it.
   for (RagdollLimb* limb : made) {
     eng::Entity& e = limb->GetEntity();
@@ -75,6 +79,7 @@ void RagdollBase::BuildLimbs() {
     joint->swingLimit = limb->swingLimit;
     joint->twistLimit = limb->twistLimit;
   }
+  root.SetActiveSelf(wasActive);
   // Something to land on: a static slab whose top is level with the character's feet, shared by
   // the characters that collapse around the same place (a crowd makes one).
   static eng::Ref<eng::Entity> lastFloor;
