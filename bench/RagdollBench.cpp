@@ -1,5 +1,5 @@
-// A crowd of 200 soldiers failing a stage: every soldier starts its ragdoll in the same frame (six
-// limb bodies, five joints and their pieces each, made then). Reports that frame's time and the
+// A crowd of 200 soldiers failing a stage: the soldiers start their ragdolls (six limb bodies, five
+// joints and their pieces each, made then) over the first frames, 40 a frame. Reports that frame's time and the
 // worst and mean of the next second's frames; beside them, in the same run, a raw Bullet world of the
 // same 200 x 6 boxes and 200 x 5 cone-twist joints over a floor, made and stepped with no engine
 // around it (fail_over_raw, worst_after_over_raw).

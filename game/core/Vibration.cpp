@@ -7,6 +7,10 @@
 namespace game {
 
 namespace {
+// The time of the last pulse (forgotten when an engine is made).
+double lastPulse = -1;
+const bool kLastPulseReset = (eng::AddClassStateReset([] { lastPulse = -1; }), true);
+
 struct Feel {
   int milliseconds;
   float strength;
@@ -34,13 +38,9 @@ void Vibration::SetOn(eng::Engine& engine, bool on) { engine.Prefs().SetInt(Play
 
 void Vibration::Pulse(eng::Engine& engine, Buzz moment) {
   if (!Available(engine) || !On(engine)) return;
-  // The last pulse of this engine (a new engine, whose clock starts again, forgets it).
-  static const eng::Engine* lastEngine = nullptr;
-  static double lastTime = 0;
   const double now = engine.Time();
-  if (lastEngine == &engine && now >= lastTime && now - lastTime < kGap) return;
-  lastEngine = &engine;
-  lastTime = now;
+  if (lastPulse >= 0 && now >= lastPulse && now - lastPulse < kGap) return;
+  lastPulse = now;
   const Feel feel = FeelOf(moment);
   engine.Vibration().Vibrate(feel.milliseconds, feel.strength);
 }
