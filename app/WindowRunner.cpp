@@ -27,6 +27,7 @@
 #include "platform/render/DrawList.h"
 #include "platform/render/Window.h"
 #include "platform/services/AtomicFile.h"
+#include "platform/services/Haptics.h"
 #include "platform/services/Log.h"
 
 namespace app {
@@ -133,6 +134,9 @@ bool WindowSession::Open() {
   } else {
     eng::Log::Error(error);
   }
+  // Vibration where the device has it (a rumble device, the page's vibration); none otherwise.
+  engine.SetHaptics(eng::OpenDeviceHaptics());
+  eng::Log::Info(engine.Vibration().Available() ? "vibration: available" : "vibration: none on this device");
   if (s.recording) s.recording->prefs.assign(engine.Prefs().Values().begin(), engine.Prefs().Values().end());
   engine.LoadSceneInPlace(0);
   s.driver.emplace(engine, options.script);

@@ -1,6 +1,7 @@
 // PlayerPrefKeys: the keys of the persistent integer preferences. "LastLevel" is the index of the
 // current level, "FakeLevel" the level number shown to the player (default 1, only grows), "Coin"
-// the gems owned. UserPurchase shares the "Coin" key; the rest are reserved and unused.
+// the gems owned, "SoundStatus" and "VibrationStatus" the settings (1 on, 0 off; never set reads as
+// on). UserPurchase shares the "Coin" key; the rest are reserved and unused.
 #pragma once
 
 namespace game {
@@ -17,6 +18,7 @@ struct PlayerPrefKeys {
   static constexpr const char* RewardedWatchCount = "RewardedWatchCount";
   static constexpr const char* RewardAmount = "RewardAmount";
   static constexpr const char* SoundStatus = "SoundStatus";
+  static constexpr const char* VibrationStatus = "VibrationStatus";
 };
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "platform/core/Entity.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/physics/Bodies.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace game {
 
@@ -44,21 +45,41 @@ eng::Collider* RagdollBase::MainCollider() {
 
 void RagdollBase::BuildLimbs() {
   if (!ragdollRoot) return;
-  bool built = false;
-  for (RagdollLimb* limb : ragdollRoot->FindAllInDescendants<RagdollLimb>(false)) {
-    if (limb->built_) continue;
+  std::vector<RagdollLimb*> made;
+  for (RagdollLimb* limb : ragdollRoot->FindAllInDescendants<RagdollLimb>(false))
+    if (!limb->built_) made.push_back(limb);
+  if (made.empty()) return;
+  // Made while the limbs are out of the hierarchy's activity, each body joins the physics world
+  // once, as it is set here (dynamic, since the ragdoll is starting), not once per setting: a crowd
+  // of hundreds collapses in one frame.
+  eng::Entity& root = *ragdollRoot;
+  const bool wasActive = root.ActiveSelf();
+  root.SetActiveSelf(false);
+  for (RagdollLimb* limb : made) {
     limb->built_ = true;
-    built = true;
     eng::Entity& e = limb->GetEntity();
     auto* body = e.AddComponent<eng::RigidBody>();
     body->SetMass(limb->mass);
-    body->SetKinematic(true);
+    body->SetTouchesDynamicBodies(limb->touchesOtherRagdolls);
     auto* box = e.AddComponent<eng::BoxCollider>();
     box->SetSize(limb->size);
     box->SetCenter(limb->center);
-    box->SetEnabled(false);
   }
-  if (!built) return;
+  // Joints once every limb has its body, so a limb may hang from one listed after it.
+  for (RagdollLimb* limb : made) {
+    eng::Entity& e = limb->GetEntity();
+    if (eng::Entity* worn = limb->carry.Get(); worn && worn != &e) worn->SetParent(&e, true);
+    const RagdollLimb* parent = limb->joinedTo.Get();
+    eng::RigidBody* other = parent ? parent->GetEntity().Get<eng::RigidBody>() : nullptr;
+    if (!other || parent == limb) continue;
+    auto* joint = e.AddComponent<eng::BallJoint>();
+    joint->connectedBody = other;
+    joint->anchor = limb->anchor;
+    joint->axis = limb->axis;
+    joint->swingLimit = limb->swingLimit;
+    joint->twistLimit = limb->twistLimit;
+  }
+  root.SetActiveSelf(wasActive);
   // Something to land on: a static slab whose top is level with the character's feet, shared by
   // the characters that collapse around the same place (a crowd makes one).
   static eng::Ref<eng::Entity> lastFloor;
@@ -82,6 +103,7 @@ void RagdollBase::ActivateRagdoll() {
   if (eng::Animator* a = Animator()) a->SetEnabled(false);
   SetRigidbodies(false, true);
   SetColliders(true, true);
+  ShowPieces(true);
   isRagdollActive_ = true;
 }
 
@@ -89,7 +111,20 @@ void RagdollBase::DisableRagdoll() {
   if (eng::Animator* a = Animator()) a->SetEnabled(true);
   SetRigidbodies(true, false);
   SetColliders(false, false);
+  ShowPieces(false);
   isRagdollActive_ = false;
+}
+
+void RagdollBase::ShowPieces(bool ragdoll) {
+  if (!ragdollRoot) return;
+  bool pieces = false;
+  for (RagdollLimb* limb : ragdollRoot->FindAllInDescendants<RagdollLimb>(false))
+    if (eng::Entity* piece = limb->piece.Get()) {
+      piece->SetActiveSelf(ragdoll);
+      pieces = true;
+    }
+  // A figure with no pieces to stand in for it stays drawn.
+  if (eng::MeshRenderer* f = figure.Get(); f && pieces) f->SetEnabled(!ragdoll);
 }
 
 void RagdollBase::AddForceToRagdollObject(eng::Vec3 direction, float force) {
@@ -130,11 +165,21 @@ void RagdollLimb::Register(eng::TypeRegistry& types) {
       .Field("size", &RagdollLimb::size)
       .Field("center", &RagdollLimb::center)
       .Field("mass", &RagdollLimb::mass)
-      .Field("tumble", &RagdollLimb::tumble);
+      .Field("tumble", &RagdollLimb::tumble)
+      .Field("touchesOtherRagdolls", &RagdollLimb::touchesOtherRagdolls)
+      .Field("joinedTo", &RagdollLimb::joinedTo)
+      .Field("anchor", &RagdollLimb::anchor)
+      .Field("axis", &RagdollLimb::axis)
+      .Field("swingLimit", &RagdollLimb::swingLimit)
+      .Field("twistLimit", &RagdollLimb::twistLimit)
+      .Field("piece", &RagdollLimb::piece)
+      .Field("carry", &RagdollLimb::carry);
 }
 
 void RagdollBase::Register(eng::TypeRegistry& types) {
-  types.AddComponentType<RagdollBase>("RagdollBase").Field("ragdollRoot", &RagdollBase::ragdollRoot);
+  types.AddComponentType<RagdollBase>("RagdollBase")
+      .Field("ragdollRoot", &RagdollBase::ragdollRoot)
+      .Field("figure", &RagdollBase::figure);
 }
 
 }  // namespace game

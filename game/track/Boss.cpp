@@ -9,6 +9,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/Managers.h"
+#include "game/core/Vibration.h"
 #include "game/crowd/PlayerMovement.h"
 #include "game/crowd/Soldier.h"
 #include "game/pooling/PoolingSystem.h"
@@ -168,7 +169,10 @@ void BossCharacter::ExplodeSoldiers() {
     engine.Destroy(&e);
     SoundMagr::PlayOnInstance(kHitSound);
   }
-  if (!smashed.empty()) SoundMagr::PlayOnInstance(kBossSmashSound);
+  if (!smashed.empty()) {
+    SoundMagr::PlayOnInstance(kBossSmashSound);
+    Vibration::Pulse(GetEngine(), Buzz::SoldiersLost);
+  }
 }
 
 // ---- confetti

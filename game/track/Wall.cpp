@@ -7,6 +7,7 @@
 #include "game/audio/SoundMagr.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Vibration.h"
 #include "game/crowd/PlayerMovement.h"
 #include "game/pooling/PoolingSystem.h"
 #include "game/track/LevelSeed.h"
@@ -89,6 +90,7 @@ void Wall::Explode() {
   const eng::Vec3 at = GetTransform().Position();
   if (PoolingSystem* pool = PoolingSystem::Instance()) pool->InstantiateAPS("WallExplosion", at + kBurstOffset);
   SoundMagr::PlayOnInstance(kWallBurstSound);
+  Vibration::Pulse(GetEngine(), Buzz::WallBurst);
   for (auto& r : renderer)
     if (eng::MeshRenderer* m = r.Get()) m->SetEnabled(false);
   if (eng::Entity* piecesRoot = pieceObject.Get()) piecesRoot->SetActiveSelf(true);

@@ -10,6 +10,7 @@
 #include "game/core/Managers.h"
 #include "game/core/PlayerPrefKeys.h"
 #include "game/core/SceneController.h"
+#include "game/core/Vibration.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/tween/Tween.h"
@@ -121,12 +122,14 @@ void LevelPanel::SetFakeLevel() { IncrementStored(GetEngine(), PlayerPrefKeys::F
 
 void LevelPanel::OnStageSuccess() {
   SoundMagr::PlayOnInstance(kWinSound);
+  Vibration::Pulse(GetEngine(), Buzz::Win);
   ShowEndPanel(winPanel, winCard, WIN_PANEL_OPENING_DELAY);
   SetFakeLevel();
 }
 
 void LevelPanel::OnStageFail() {
   SoundMagr::PlayOnInstance(kLoseSound);
+  Vibration::Pulse(GetEngine(), Buzz::Lose);
   ShowEndPanel(losePanel, loseCard, END_GAME_PANEL_OPENING_DELAY);
 }
 

@@ -57,6 +57,7 @@
 #include "platform/input/Pointer.h"
 #include "platform/math/Vec.h"
 #include "platform/services/ComplianceService.h"
+#include "platform/services/Haptics.h"
 #include "platform/services/Preferences.h"
 #include "platform/services/Random.h"
 
@@ -235,6 +236,9 @@ class Engine {
   const PointerInput& Pointer() const { return pointer_; }
   ComplianceService& Compliance() { return *compliance_; }
   void SetCompliance(std::unique_ptr<ComplianceService> service) { compliance_ = std::move(service); }
+  // The device's vibration (NoHaptics until the front-end sets one; null keeps NoHaptics).
+  Haptics& Vibration() { return *haptics_; }
+  void SetHaptics(std::unique_ptr<Haptics> haptics) { haptics_ = haptics ? std::move(haptics) : std::make_unique<NoHaptics>(); }
   Scheduler& Sequences() { return scheduler_; }
   // The screen in pixels (the window's drawing area, or the headless runner's picture size).
   Vec2 ScreenSize() const { return screenSize_; }
@@ -309,6 +313,7 @@ class Engine {
   Random rng_;
   PointerInput pointer_;
   std::unique_ptr<ComplianceService> compliance_;
+  std::unique_ptr<Haptics> haptics_ = std::make_unique<NoHaptics>();
   std::vector<std::unique_ptr<EngineModule>> modules_;
   Scheduler scheduler_;
 

@@ -1,5 +1,5 @@
-// The physics components: rigid bodies, box / sphere / capsule colliders, and the hooks through
-// which components hear about contacts. The world behind them lives in PhysicsModule (Bullet,
+// The physics components: rigid bodies, box / sphere / capsule colliders, ball joints, and the
+// hooks through which components hear about contacts. The world behind them lives in PhysicsModule (Bullet,
 // kept out of every header).
 //
 // How colliders join bodies: a collider belongs to the nearest live RigidBody on its own entity or
@@ -48,6 +48,11 @@ class RigidBody : public Component {
   void SetKinematic(bool kinematic);
   bool UseGravity() const { return gravity_; }
   void SetUseGravity(bool gravity);
+  // A dynamic body that does not touch other dynamic bodies meets only static and kinematic
+  // colliders (and triggers): the limbs of a falling crowd, which would otherwise pile up body on
+  // body. Joined bodies never touch each other either way.
+  bool TouchesDynamicBodies() const { return touchesDynamic_; }
+  void SetTouchesDynamicBodies(bool touches);
   CollisionDetectionMode DetectionMode() const { return mode_; }
   void SetDetectionMode(CollisionDetectionMode mode);
   // World axes the physics step may not move the body along or turn it about (contacts, forces,
@@ -87,6 +92,7 @@ class RigidBody : public Component {
   float mass_ = 1;
   bool kinematic_ = false;
   bool gravity_ = true;
+  bool touchesDynamic_ = true;
   CollisionDetectionMode mode_ = CollisionDetectionMode::Discrete;
   AxisLocks freezePosition_, freezeRotation_;
   Vec3 velocity_{};         // kept while the body is out of the world
@@ -173,6 +179,30 @@ class CapsuleCollider : public Collider {
 
  private:
   friend class PhysicsModule;
+};
+
+// A ball-and-socket joint between the body on its own entity and `connectedBody`: the two stay
+// together at `anchor` (in this entity's local space) and may turn about it, the connected body
+// swinging at most `swingLimit` degrees away from `axis` (this entity's local space) and twisting
+// at most `twistLimit` degrees about it; a limit <= 0 leaves that motion free. The joint holds
+// while both bodies are in the world, and takes their placements when it first holds them as the
+// rest between them (its fields are read then too: a change takes effect when the joint is
+// enabled again). Bodies held by a joint do not collide with each other.
+class BallJoint : public Component {
+ public:
+  Ref<RigidBody> connectedBody;
+  Vec3 anchor{};
+  Vec3 axis{0, 1, 0};
+  float swingLimit = 45;
+  float twistLimit = 30;
+
+  // True while the joint holds its two bodies together in the world.
+  bool IsHolding() const;
+
+ private:
+  friend class PhysicsModule;
+  friend class PhysicsWorld;
+  void* record_ = nullptr;  // the module's state for this joint while it is live
 };
 
 // What a collision hook is told about the other side.

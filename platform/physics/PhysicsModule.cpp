@@ -22,9 +22,10 @@ namespace {
 constexpr int kDynamicGroup = 1;
 constexpr int kStaticGroup = 2;
 constexpr int kKinematicGroup = 4;
+constexpr int kLoneGroup = 8;  // dynamic bodies that touch no other dynamic body
 constexpr int kQueryGroup = 64;
 constexpr int kEveryGroup = -1;
-constexpr int kStaticMask = kDynamicGroup | kKinematicGroup | kQueryGroup;
+constexpr int kStaticMask = kDynamicGroup | kKinematicGroup | kLoneGroup | kQueryGroup;
 
 // What a Bullet object's user index says it is.
 constexpr int kBodyObject = 1;
@@ -213,6 +214,16 @@ class PhysicsWorld {
     bool boundsStale = false;      // compound children moved; its box and broadphase entry wait
   };
 
+  // A live joint and, while both its bodies are in the world, the Bullet constraint between them.
+  struct JointRec {
+    BallJoint* joint = nullptr;
+    std::unique_ptr<btConeTwistConstraint> constraint;
+    btRigidBody* a = nullptr;  // the Bullet bodies the constraint was made on
+    btRigidBody* b = nullptr;
+    bool framed = false;       // the rest between the bodies, taken when it first held them
+    btTransform frameA, frameB;
+  };
+
   // One touching pair of colliders; `lo` has the lower serial.
   struct Contact {
     uint64_t lo = 0, hi = 0;
@@ -241,6 +252,11 @@ class PhysicsWorld {
   ~PhysicsWorld() { Clear(); }
 
   void Clear() {
+    for (auto& j : joints) {
+      Release(*j);
+      j->joint->record_ = nullptr;
+    }
+    joints.clear();
     for (auto& c : colliders) {
       if (c->object) world.removeCollisionObject(c->object.get());
       c->collider->record_ = nullptr;
@@ -277,6 +293,73 @@ class PhysicsWorld {
     else if (!b.IsActiveAndEnabled() && b.record_) LeaveBody(b);
   }
 
+  void Reconcile(BallJoint& j) {
+    if (j.IsActiveAndEnabled() && !j.record_) {
+      auto rec = std::make_unique<JointRec>();
+      rec->joint = &j;
+      j.record_ = rec.get();
+      joints.push_back(std::move(rec));
+    } else if (!j.IsActiveAndEnabled() && j.record_) {
+      auto* rec = static_cast<JointRec*>(j.record_);
+      Release(*rec);
+      j.record_ = nullptr;
+      std::erase_if(joints, [&](auto& r) { return r.get() == rec; });
+    }
+  }
+
+  // Takes a joint's constraint out of the world (its bodies stay).
+  void Release(JointRec& j) {
+    if (!j.constraint) return;
+    world.removeConstraint(j.constraint.get());
+    j.constraint.reset();
+    j.a = j.b = nullptr;
+  }
+
+  // Releases the joints on a Bullet body that is about to be taken out of the world or remade;
+  // they hold again at the next sync if both bodies are still there.
+  void ReleaseJoints(const btRigidBody* rb) {
+    if (!rb) return;
+    for (auto& j : joints)
+      if (j->a == rb || j->b == rb) Release(*j);
+  }
+
+  // Makes the constraints of the joints whose two bodies are both in the world.
+  void HoldJoints() {
+    for (auto& jr : joints) {
+      JointRec& j = *jr;
+      if (j.constraint) continue;
+      const BallJoint& joint = *j.joint;
+      RigidBody* own = joint.GetEntity().Get<RigidBody>();
+      RigidBody* other = joint.connectedBody.Get();
+      if (!own || !other || own == other || !own->record_ || !other->record_) continue;
+      btRigidBody* a = static_cast<BodyRec*>(own->record_)->rb.get();
+      btRigidBody* b = static_cast<BodyRec*>(other->record_)->rb.get();
+      if (!a || !b) continue;
+      if (!j.framed) {
+        // The joint's frame in the world: at the anchor, its x axis (Bullet's twist axis) along
+        // the joint's axis; then the same frame seen from each body.
+        const Transform& t = joint.GetTransform();
+        Vec3 axis = t.Rotation() * joint.axis;
+        if (!Finite(axis) || axis.Length() < 1e-6f) axis = t.Rotation() * Vec3::Up();
+        const btVector3 along = ToBt(axis).normalized();
+        const btTransform frame(shortestArcQuat(btVector3(1, 0, 0), along), ToBt(t.TransformPoint(joint.anchor)));
+        j.frameA = a->getWorldTransform().inverse() * frame;
+        j.frameB = b->getWorldTransform().inverse() * frame;
+        j.framed = true;
+      }
+      auto c = std::make_unique<btConeTwistConstraint>(*a, *b, j.frameA, j.frameB);
+      constexpr float kFree = 3.14159265f;
+      auto span = [&](float degrees) { return degrees > 0 && std::isfinite(degrees) ? std::min(degrees * kFree / 180, kFree) : kFree; };
+      c->setLimit(span(joint.swingLimit), span(joint.swingLimit), span(joint.twistLimit));
+      world.addConstraint(c.get(), true);  // the two bodies do not collide with each other
+      a->activate(true);
+      b->activate(true);
+      j.a = a;
+      j.b = b;
+      j.constraint = std::move(c);
+    }
+  }
+
   void JoinCollider(Collider& c) {
     if (c.serial_ == 0) c.serial_ = ++nextSerial;
     auto rec = std::make_unique<ColliderRec>();
@@ -309,6 +392,7 @@ class PhysicsWorld {
   void LeaveBody(RigidBody& b) {
     auto* rec = static_cast<BodyRec*>(b.record_);
     if (rec->rb) {
+      ReleaseJoints(rec->rb.get());
       if (!b.kinematic_) {
         b.velocity_ = FromBt(rec->rb->getLinearVelocity());
         b.angularVelocity_ = FromBt(rec->rb->getAngularVelocity());
@@ -496,6 +580,7 @@ class PhysicsWorld {
         body.angularVelocity_ = FromBt(b.rb->getAngularVelocity());
         force = b.rb->getTotalForce();
       }
+      ReleaseJoints(b.rb.get());
       world.removeRigidBody(b.rb.get());
       b.rb.reset();
     }
@@ -534,7 +619,9 @@ class PhysicsWorld {
       b.rb->setActivationState(DISABLE_DEACTIVATION);
     }
     if (!body.gravity_) b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    world.addRigidBody(b.rb.get(), kinematic ? kKinematicGroup : kDynamicGroup, kEveryGroup);
+    if (kinematic) world.addRigidBody(b.rb.get(), kKinematicGroup, kEveryGroup);
+    else if (!body.touchesDynamic_) world.addRigidBody(b.rb.get(), kLoneGroup, kStaticGroup | kKinematicGroup | kQueryGroup);
+    else world.addRigidBody(b.rb.get(), kDynamicGroup, kEveryGroup);
     if (!body.gravity_) b.rb->setGravity(btVector3(0, 0, 0));
     if (!kinematic) {
       ApplyLocks(body, *b.rb);
@@ -599,6 +686,7 @@ class PhysicsWorld {
       if (b->dirty) Rebuild(*b);
     retired.clear();
     PushPlacements();
+    HoldJoints();
   }
 
   // Teleports every body and collider whose entity moved since it was last pushed or written back.
@@ -775,6 +863,8 @@ class PhysicsWorld {
         const bool dynamicA = sa.body && !sa.body->body->kinematic_;
         const bool dynamicB = sb.body && !sb.body->body->kinematic_;
         if (!dynamicA && !dynamicB) continue;
+        // Bodies held together by a joint never touch each other.
+        if (sa.body && sb.body && !sa.body->rb->checkCollideWith(sb.body->rb.get())) continue;
         trigger = false;
       }
       touching.clear();
@@ -911,6 +1001,7 @@ class PhysicsWorld {
 
   std::vector<std::unique_ptr<ColliderRec>> colliders;  // in the order they joined
   std::vector<std::unique_ptr<BodyRec>> bodies;         // in the order they joined
+  std::vector<std::unique_ptr<JointRec>> joints;        // in the order they became live
   std::vector<std::pair<int, size_t>> writeOrder;       // (depth, index in bodies), kept for reuse
   std::vector<Contact> contacts;                        // touching after the last step, sorted
   std::vector<Contact> found;                           // touching after this step (kept for reuse)
@@ -963,6 +1054,7 @@ void PhysicsModule::Attach(Engine& engine) {
   PhysicsWorld* w = world_.get();
   engine.LiveListOf<Collider>().Subscribe([w](Component& c, bool) { w->Reconcile(static_cast<Collider&>(c)); });
   engine.LiveListOf<RigidBody>().Subscribe([w](Component& c, bool) { w->Reconcile(static_cast<RigidBody&>(c)); });
+  engine.LiveListOf<BallJoint>().Subscribe([w](Component& c, bool) { w->Reconcile(static_cast<BallJoint&>(c)); });
 }
 
 std::vector<Collider*> PhysicsModule::OverlapSphere(Vec3 centre, float radius, bool includeTriggers) {
@@ -1022,11 +1114,19 @@ void RigidBody::SetKinematic(bool kinematic) {
       // Turning dynamic starts at rest, wherever the entity stands now.
       velocity_ = {};
       angularVelocity_ = {};
-      PhysicsModule::WorldOf(*this)->world.removeRigidBody(rec->rb.get());
+      PhysicsWorld* w = PhysicsModule::WorldOf(*this);
+      w->ReleaseJoints(rec->rb.get());
+      w->world.removeRigidBody(rec->rb.get());
       rec->rb.reset();
     }
     PhysicsModule::WorldOf(*this)->Rebuild(*rec);
   }
+}
+
+void RigidBody::SetTouchesDynamicBodies(bool touches) {
+  if (touches == touchesDynamic_) return;
+  touchesDynamic_ = touches;
+  if (record_) PhysicsModule::WorldOf(*this)->Rebuild(*static_cast<PhysicsWorld::BodyRec*>(record_));
 }
 
 void RigidBody::SetUseGravity(bool gravity) {
@@ -1108,6 +1208,8 @@ void RigidBody::AddExplosionForce(float force, Vec3 centre, float radius, float 
   else AddForce(direction * magnitude);
 }
 
+bool BallJoint::IsHolding() const { return record_ && static_cast<PhysicsWorld::JointRec*>(record_)->constraint; }
+
 void Collider::Changed() { ++revision_; }
 
 void Collider::SetCenter(Vec3 center) {
@@ -1160,6 +1262,7 @@ void PhysicsModule::RegisterTypes(TypeRegistry& types) {
       .Field("mass", &RigidBody::mass_)
       .Field("isKinematic", &RigidBody::kinematic_)
       .Field("useGravity", &RigidBody::gravity_)
+      .Field("touchesDynamicBodies", &RigidBody::touchesDynamic_)
       .Field("collisionDetectionMode", &RigidBody::mode_)
       .Property("freezePosition", &RigidBody::FreezePosition, &RigidBody::SetFreezePosition)
       .Property("freezeRotation", &RigidBody::FreezeRotation, &RigidBody::SetFreezeRotation);
@@ -1173,6 +1276,12 @@ void PhysicsModule::RegisterTypes(TypeRegistry& types) {
       .Field("radius", static_cast<float CapsuleCollider::*>(&CapsuleCollider::radius_))
       .Field("height", static_cast<float CapsuleCollider::*>(&CapsuleCollider::height_))
       .Field("axis", static_cast<CapsuleAxis CapsuleCollider::*>(&CapsuleCollider::axis_));
+  types.AddComponentType<BallJoint>("BallJoint")
+      .Field("connectedBody", &BallJoint::connectedBody)
+      .Field("anchor", &BallJoint::anchor)
+      .Field("axis", &BallJoint::axis)
+      .Field("swingLimit", &BallJoint::swingLimit)
+      .Field("twistLimit", &BallJoint::twistLimit);
 }
 
 }  // namespace eng

@@ -1,6 +1,6 @@
 // How the shipped soldier is drawn: one figure instance per soldier (a bought helmet or a weapon
-// adds its few pieces), limbs swinging against each other in the run, neighbours out of step, and
-// no limb body until its ragdoll starts.
+// adds its few pieces), limbs swinging against each other in the run, neighbours out of step, no
+// limb body until its ragdoll starts, and then one piece per limb body.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -97,8 +97,48 @@ TEST_F(SoldierLookTest, ARunningSoldierCarriesNoLimbBodyUntilItsRagdollStarts) {
   ASSERT_NE(ragdoll, nullptr);
   EXPECT_TRUE(ragdoll->isPlayer);
   ragdoll->FreeFall();
-  EXPECT_EQ(e.FindAllInDescendants<eng::RigidBody>(true).size(), 1u) << "its one limb, the figure's body";
+  EXPECT_EQ(e.FindAllInDescendants<eng::RigidBody>(true).size(), 6u) << "torso, head, two arms, two legs";
+  EXPECT_EQ(e.FindAllInDescendants<eng::BallJoint>(true).size(), 5u) << "neck, shoulders and hips";
   EXPECT_FALSE(e.Get<eng::CapsuleCollider>()->Enabled());
+}
+
+// A soldier wearing a helmet and holding a sword collapses limb by limb: the figure gives way to
+// one piece per limb body, the helmet goes with the head and the sword with the right arm, and
+// after the fall the limbs lie on the floor still joined where they were.
+TEST_F(SoldierLookTest, ACollapsingSoldierIsDrawnLimbByLimbWithWhatItWearsOnTheRightLimbs) {
+  game::Soldier* s = Make({0, 0, 0});
+  eng::Entity& e = s->GetEntity();
+  s->EnableWeapon(1);
+  eng::Entity* helmet = e.FindChild("Body/Figure/Helmet");
+  ASSERT_NE(helmet, nullptr);
+  helmet->SetActiveSelf(true);
+  engine->Step(1.0f / 60);
+  auto* ragdoll = e.Get<game::RagdolController>();
+  ragdoll->OnFailed();  // the stage failed: the forward push
+  engine->Step(1.0f / 60);
+  size_t all = 0;
+  EXPECT_TRUE(Drawn(eng::Primitive::Figure, &all).empty()) << "the figure steps aside";
+  EXPECT_EQ(Drawn(eng::Primitive::Box).size(), 5u + 2u) << "torso, arms, legs; the sword's blade and guard";
+  EXPECT_EQ(Drawn(eng::Primitive::Sphere).size(), 1u + 1u) << "the head and the helmet";
+  eng::Entity* head = e.FindChild("Body/Head");
+  eng::Entity* arm = e.FindChild("Body/RightArm");
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(arm, nullptr);
+  EXPECT_EQ(helmet->Parent(), head);
+  EXPECT_EQ(e.FindChild("Body/Figure/Hand"), nullptr) << "the hand went with the arm";
+  for (eng::BallJoint* j : e.FindAllInDescendants<eng::BallJoint>(true)) EXPECT_TRUE(j->IsHolding());
+
+  auto where = [](eng::Entity* x) { return x->GetTransform().Position(); };
+  const eng::Vec3 headAt = where(head);
+  const eng::Vec3 helmetOnHead = where(helmet) - headAt;
+  for (int i = 0; i < 120; ++i) engine->Step(1.0f / 60);
+  eng::Entity* torso = e.FindChild("Body/Torso");
+  EXPECT_LT(where(head).y, headAt.y - 0.3f) << "the head came down";
+  EXPECT_GT(where(torso).z, 0.5f) << "pushed forward";
+  EXPECT_GT(where(head).y, -0.05f) << "on the floor, not through it";
+  const float neck = (where(head) - where(torso)).Length();
+  EXPECT_NEAR(neck, 0.25f, 0.06f) << "the head still sits on the torso";
+  EXPECT_NEAR((where(helmet) - where(head)).Length(), helmetOnHead.Length(), 1e-3f);
 }
 
 }  // namespace

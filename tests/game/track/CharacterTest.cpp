@@ -188,6 +188,31 @@ TEST_F(RagdollTest, AFailedStageDropsAPlayerCharacterWithAForwardPushAndLeavesOt
   EXPECT_FALSE(mainCollider->Enabled());
 }
 
+TEST_F(RagdollTest, ACrowdThatFailsTogetherCollapsesAFewDozenAFrameInTheOrderItHeard) {
+  StartStage();
+  std::vector<OpenRagdoll*> crowd;
+  for (int i = 0; i < 100; ++i) crowd.push_back(MakeCharacter(true));
+  auto collapsed = [&] {
+    std::vector<bool> out;
+    for (OpenRagdoll* r : crowd) out.push_back(r->IsRagdollActive());
+    return out;
+  };
+  auto firstN = [](int n) {
+    std::vector<bool> out(100, false);
+    for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = true;
+    return out;
+  };
+  managers.game->CompleteStage(false);
+  const int n = game::RagdolController::kCollapsesPerFrame;
+  EXPECT_EQ(collapsed(), firstN(n));
+  Frames(1);
+  EXPECT_EQ(collapsed(), firstN(2 * n));
+  Frames(1);
+  EXPECT_EQ(collapsed(), firstN(100));
+  for (OpenRagdoll* r : crowd)
+    for (auto& b : r->RagdollRigidbodies()) EXPECT_GT(b->Velocity().z, 1.0f) << "each one pushed forward";
+}
+
 TEST_F(RagdollTest, ACharacterThatIsNotAPlayerStaysAnimatedWhenTheStageFails) {
   StartStage();
   OpenRagdoll* other = MakeCharacter(false);

@@ -14,12 +14,14 @@
 #include "game/core/LevelManager.h"
 #include "game/core/SceneController.h"
 #include "game/core/PlayerPrefKeys.h"
+#include "game/core/Vibration.h"
 #include "game/audio/SoundMagr.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/ShopManager.h"
 #include "game/ui/LevelPanel.h"
 #include "platform/render/Camera.h"
 #include "platform/services/ComplianceService.h"
+#include "platform/services/Haptics.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Canvas.h"
 #include "support/GameFixture.h"
@@ -379,6 +381,51 @@ TEST_F(InterfaceSceneTest, TheSettingsScreenSwitchesSoundOffAndOnAndStoresIt) {
   EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::SoundStatus, 0), 1);
   Tap("/UICanvas/SettingsForm/Card/Close");
   EXPECT_FALSE(Active(toggle));
+  EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
+}
+
+// A device that can vibrate, noting each pulse asked of it.
+class FakeHaptics : public eng::Haptics {
+ public:
+  explicit FakeHaptics(std::vector<int>& pulses) : pulses_(pulses) {}
+  bool Available() const override { return true; }
+  void Vibrate(int milliseconds, float) override { pulses_.push_back(milliseconds); }
+
+ private:
+  std::vector<int>& pulses_;
+};
+
+TEST_F(InterfaceSceneTest, TheVibrationSettingIsOfferedOnlyWhereTheDeviceCanVibrateAndThePulsesHonourIt) {
+  Boot({});
+  const std::string toggle = "/UICanvas/SettingsForm/Card/Vibration/Toggle";
+  // Headless: nothing to vibrate, so the setting shows as not available and a press changes nothing.
+  Tap(std::string(kMain) + "/Settings");
+  ASSERT_TRUE(Active(toggle));
+  EXPECT_EQ(Text(toggle + "/Text"), "不可用");
+  Tap(toggle);
+  EXPECT_EQ(Text(toggle + "/Text"), "不可用");
+  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::VibrationStatus, -1), -1) << "nothing stored";
+  Tap("/UICanvas/SettingsForm/Card/Close");
+
+  std::vector<int> pulses;
+  engine->SetHaptics(std::make_unique<FakeHaptics>(pulses));
+  Tap(std::string(kMain) + "/Settings");
+  EXPECT_EQ(Text(toggle + "/Text"), "开") << "on until the player switches it off";
+  game::Vibration::Pulse(*engine, game::Buzz::Win);
+  game::Vibration::Pulse(*engine, game::Buzz::WallBurst);  // right after another: dropped
+  EXPECT_EQ(pulses, std::vector<int>{120});
+  Tap(toggle);
+  EXPECT_EQ(Text(toggle + "/Text"), "关");
+  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::VibrationStatus, 1), 0);
+  Seconds(0.5);
+  game::Vibration::Pulse(*engine, game::Buzz::Lose);
+  EXPECT_EQ(pulses.size(), 1u) << "switched off";
+  Tap(toggle);
+  EXPECT_EQ(engine->Prefs().GetInt(game::PlayerPrefKeys::VibrationStatus, 0), 1);
+  Seconds(0.5);
+  game::Vibration::Pulse(*engine, game::Buzz::WallBurst);
+  EXPECT_EQ(pulses, (std::vector<int>{120, 40}));
+  for (int ms : pulses) EXPECT_LE(ms, 200) << "short";
   EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
 }
 

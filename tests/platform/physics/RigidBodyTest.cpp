@@ -284,5 +284,21 @@ TEST_F(PhysicsTest, LockedAxesStayPutWhenAContactPushesAndTurnsTheBody) {
   EXPECT_TRUE(ApproxEqual(BodyOf(locked)->AngularVelocity(), Vec3{0, 0, 0}, 1e-4f));
 }
 
+// A body that touches no other dynamic body falls through one onto the floor, still lands on the
+// floor and on a kinematic box, and reports no collision with the dynamic one.
+TEST_F(PhysicsTest, ABodyThatTouchesNoDynamicBodyPassesThroughThemButNotThroughTheWorld) {
+  Floor();
+  eng::Entity* below = Block("Below", {0, 0.5f, 0}, {1, 1, 1}, BodyKind::Dynamic);
+  eng::Entity* lone = Block("Lone", {0, 2, 0}, {0.5f, 0.5f, 0.5f}, BodyKind::Dynamic);
+  Block("Shelf", {3, 1, 0}, {1, 0.2f, 1}, BodyKind::Kinematic);
+  eng::Entity* onShelf = Block("OnShelf", {3, 2, 0}, {0.5f, 0.5f, 0.5f}, BodyKind::Dynamic);
+  for (eng::Entity* e : {lone, onShelf}) BodyOf(e)->SetTouchesDynamicBodies(false);
+  Frames(90);
+  EXPECT_NEAR(below->GetTransform().Position().y, 0.5f, 0.02f);
+  EXPECT_NEAR(lone->GetTransform().Position().y, 0.25f, 0.03f) << "through the box, onto the floor";
+  EXPECT_NEAR(onShelf->GetTransform().Position().y, 1.35f, 0.03f) << "on the kinematic shelf";
+  for (const std::string& line : Journal()) EXPECT_EQ(line.find("Lone collision enter Below"), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace physics_test
