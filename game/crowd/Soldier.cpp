@@ -1,6 +1,8 @@
 // One crowd member: weapons, poses and the flight into a wall.
 #include "game/crowd/Soldier.h"
 
+#include <cmath>
+
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
@@ -21,12 +23,11 @@ const eng::Vec3 kBurstOffset{0, 0.5f, -0.4f};          // where the burst shows,
 
 void Soldier::OnCreated() {
   _animator = GetEntity().Get<eng::Animator>();
-  // Each soldier's run cycle starts elsewhere in the pass (a golden-ratio sequence spreads them
-  // evenly), so the crowd does not step in time.
-  static float offset = 0;
-  offset += 0.6180339f;
-  offset -= static_cast<float>(static_cast<int>(offset));
-  if (eng::Animator* a = _animator.Get()) a->cycleOffset = offset;
+  // Each soldier's run cycle starts elsewhere in the pass, so the crowd does not step in time: the
+  // golden-ratio sequence over the places of this engine's soldier list spreads the phases evenly.
+  const size_t index = GetEngine().Live<Soldier>().Places();
+  const double offset = static_cast<double>(index + 1) * 0.6180339887;
+  if (eng::Animator* a = _animator.Get()) a->cycleOffset = static_cast<float>(offset - std::floor(offset));
 }
 
 void Soldier::OnEnabled() {

@@ -76,6 +76,9 @@ class LiveView {
   Iterator begin() const { return Iterator(list_, 0, list_.Size()); }
   Iterator end() const { return Iterator(list_, list_.Size(), list_.Size()); }
   bool Empty() const { return begin() == end(); }
+  // The list's places, the live and the freed ones not yet reused: grows with every joining
+  // component, in O(1) (a count of the live ones would walk the list).
+  size_t Places() const { return list_.Size(); }
   uint64_t Changes() const { return list_.Changes(); }
   // The first live component, or nullptr.
   T* First() const { return Empty() ? nullptr : *begin(); }
