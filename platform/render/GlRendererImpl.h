@@ -25,7 +25,7 @@ struct OffscreenTarget {
 };
 
 struct Renderer::Impl {
-  explicit Impl(RenderAssets a) : assets(std::move(a)), atlas(assets.fontFile, [this](const std::string& p) { ReportOnce(p); }) {}
+  explicit Impl(RenderAssets a) : assets(std::move(a)), atlas(assets.fontFile, assets.boldFont, [this](const std::string& p) { ReportOnce(p); }) {}
   ~Impl();
 
   // Compiles the shaders and makes the meshes, the shadow map and the textures; needs the context current.

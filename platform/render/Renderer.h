@@ -22,9 +22,22 @@ namespace eng {
 // Chinese text when it has those glyphs; empty when there is neither.
 std::filesystem::path FindFontFile(const std::filesystem::path& dataDir);
 
+// A face in a font file (a collection, .ttc, holds several; `index` counts from 0).
+struct FontFace {
+  std::filesystem::path file;  // empty: none
+  long index = 0;
+};
+
+// The bold face of bold labels (gate numbers, wall hit points, weapon names): the first .ttf, .ttc
+// or .otf file, in name order, in the data folder's fonts/bold/ folder (face 0), else the bold
+// simplified Chinese face of Noto Sans CJK that fontconfig finds, when it is bold and has the
+// Chinese glyphs; none when there is neither (bold text is then the regular font made bold).
+FontFace FindBoldFontFace(const std::filesystem::path& dataDir);
+
 struct RenderAssets {
   std::filesystem::path imageDir;  // pictures are read from imageDir/NAME.png, NAME a plain name
   std::filesystem::path fontFile;  // empty: no font was found, text is left out (one error line)
+  FontFace boldFont;               // empty file: bold text is fontFile made bold
 
   // The pictures and the font of a data folder.
   static RenderAssets ForData(const std::filesystem::path& dataDir);

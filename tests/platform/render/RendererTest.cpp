@@ -231,6 +231,50 @@ TEST_F(RendererTest, TextIsDrawnInsideItsBoxAndAnOutlineSurroundsIt) {
   EXPECT_TRUE(log.Errors().empty()) << ::testing::PrintToString(log.Errors());
 }
 
+// Bold text drawn with each bold face, as the pixels of a 120 x 160 picture.
+std::vector<uint32_t> BoldTextPixels(const eng::FontFace& boldFace) {
+  eng::RenderAssets assets = eng::RenderAssets::ForData(testing_support::GameDataDir());
+  assets.boldFont = boldFace;
+  std::string error;
+  auto renderer = eng::Renderer::Offscreen(kW, kH, assets, error);
+  EXPECT_NE(renderer, nullptr) << error;
+  if (!renderer) return {};
+  eng::DrawList list;
+  list.clear = {0.5f, 0.5f, 0.5f, 1};
+  CanvasItem text;
+  text.kind = CanvasItem::Kind::Text;
+  text.min = {0, 40};
+  text.size = {kW, 48};
+  text.color = {1, 1, 1, 1};
+  text.text = "步枪 +12";
+  text.fontPixels = 24;
+  text.outlinePixels = 2;
+  text.bold = true;
+  list.canvas.push_back(text);
+  renderer->Draw(list);
+  int w = 0, h = 0;
+  return renderer->ReadPixels(w, h);
+}
+
+TEST_F(RendererTest, BoldTextUsesTheBoldFaceAndAFaceThatCannotBeOpenedIsReportedOnce) {
+  const eng::FontFace bold = eng::RenderAssets::ForData(testing_support::GameDataDir()).boldFont;
+  ASSERT_FALSE(bold.file.empty()) << "the test machine has a bold font with Chinese glyphs (fonts-noto-cjk)";
+  const std::vector<uint32_t> madeBold = BoldTextPixels({});
+  const std::vector<uint32_t> boldFace = BoldTextPixels(bold);
+  EXPECT_TRUE(log.Errors().empty()) << ::testing::PrintToString(log.Errors());
+  ASSERT_EQ(madeBold.size(), boldFace.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < madeBold.size(); ++i) differ += madeBold[i] != boldFace[i];
+  EXPECT_GT(differ, 100u) << "drawn with its own glyphs, not the regular font made bold";
+
+  folder.Write("broken-bold.ttf", "not a font");
+  const std::vector<uint32_t> broken = BoldTextPixels({folder.Dir() / "broken-bold.ttf", 0});
+  EXPECT_EQ(broken, madeBold) << "the regular font made bold in its place";
+  const auto errors = log.Errors();
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+  EXPECT_NE(errors[0].find("broken-bold.ttf: cannot open the font"), std::string::npos) << errors[0];
+}
+
 TEST_F(RendererTest, TextSitsAtTheTopMiddleOrBottomOfATallBox) {
   struct Case {
     int verticalAlign;
