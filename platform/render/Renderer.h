@@ -43,6 +43,15 @@ struct RenderAssets {
   static RenderAssets ForData(const std::filesystem::path& dataDir);
 };
 
+// What the last frame asked of the graphics driver: draw calls, state changes (programs, vertex
+// arrays and their instance pointers, textures, framebuffers, switches and settings), buffer and
+// texture uploads, and uniform values set.
+struct RenderStats {
+  int drawCalls = 0, stateChanges = 0, uploads = 0, uniformSets = 0;
+  // Instances each pass drew after those it cannot show were left out.
+  int mainInstances = 0, shadowInstances = 0;
+};
+
 class Renderer {
  public:
   ~Renderer();
@@ -59,6 +68,9 @@ class Renderer {
 
   // Waits until the GPU has finished what was drawn (for measuring the CPU side alone).
   void Finish() const;
+
+  // What the last Draw asked of the driver.
+  RenderStats LastFrameStats() const;
 
   // The picture drawn so far as 0xAARRGGBB values, row by row from the top left.
   std::vector<uint32_t> ReadPixels(int& width, int& height) const;
