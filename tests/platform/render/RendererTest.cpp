@@ -1,8 +1,8 @@
 // The OpenGL ES renderer offscreen (EGL, no display): the sky and canvas items over it, nearer
 // things covering farther ones whatever their order, shadows on the ground, world labels tested
 // against the scene's depth, smoothed edges, tinted and filled pictures, pictures that cannot be
-// read (reported once, drawn as a plain rectangle), outlined text in the CJK font, and PNG files
-// written whole or not at all.
+// read (reported once, drawn as a plain rectangle), outlined text in the CJK font, bold text in the
+// bold face, each pass leaving out what it cannot show, and PNG files written whole or not at all.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -129,6 +129,20 @@ TEST_F(RendererTest, AnObjectCastsAShadowOnTheGroundAwayFromTheLight) {
   const uint32_t shade = PixelAt(ScreenOf(camera, onGround));
   const uint32_t open = PixelAt(ScreenOf(camera, {-3, 0, 4}));
   EXPECT_LT(G(shade) + 25, G(open)) << std::hex << shade << " in the shadow, " << open << " in the open";
+}
+
+TEST_F(RendererTest, EachPassLeavesOutWhatItCannotShow) {
+  AddCamera({0, 8, -6}, {45, 0, 0});
+  AddMesh({0, 0.5f, 6}, {1, 1, 1}, {1, 0, 0, 1});                                   // in view
+  AddMesh({0, 0.5f, -8}, {1, 1, 1}, {0, 1, 0, 1});                                  // under the camera: only its shadow
+  AddMesh({0, 0.5f, -100}, {1, 1, 1}, {0, 0, 1, 1});                                // far behind: neither
+  AddMesh({30, 0.5f, 6}, {1, 1, 1}, {1, 1, 0, 0.5f});                               // see-through, off to the side
+  AddMesh({1.5f, 0, 6}, {1, 1, 1}, {1, 1, 1, 1}, eng::Primitive::Figure);           // in view
+  RenderScene();
+  const eng::RenderStats stats = renderer->LastFrameStats();
+  EXPECT_EQ(stats.mainInstances, 2);
+  EXPECT_EQ(stats.shadowInstances, 3);
+  EXPECT_EQ(stats.drawCalls, 5) << "the shadow's box and figure, the main pass's box and figure, the sky";
 }
 
 TEST_F(RendererTest, FarGroundFadesIntoTheSkyWhichIsAGradient) {
