@@ -95,9 +95,11 @@ struct RawMatrices {
 };
 
 // Times BuildFrame and the submission of `engine`'s frames; `between` runs untimed before each
-// frame (a level's step). Reports the figures against `raw`, the least a frame must do.
+// frame (a level's step). Reports the figures against `raw`, the least a frame must do. A steady
+// scene reports its build's heap allocations per frame (which must be 0); a level, where new
+// things keep coming into view and kept storage sometimes grows, their count over the whole run.
 template <typename Between>
-void MeasureFrames(benchmark::State& state, eng::Engine& engine, RawMatrices& raw, Between between) {
+void MeasureFrames(benchmark::State& state, eng::Engine& engine, RawMatrices& raw, bool steady, Between between) {
   std::string error;
   auto renderer = eng::Renderer::Offscreen(540, 960, eng::RenderAssets::ForData(CROWDRUN_DATA_DIR), error);
   if (!renderer) {
@@ -158,7 +160,8 @@ void MeasureFrames(benchmark::State& state, eng::Engine& engine, RawMatrices& ra
   state.counters["uniform_sets"] = most.uniformSets;
   state.counters["drawn_main"] = most.mainInstances;
   state.counters["drawn_shadow"] = most.shadowInstances;
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+  if (steady) state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+  else state.counters["build_allocs"] = static_cast<double>(allocations);
   state.counters["build_ms"] = buildSeconds * 1e3 / n;
   state.counters["submit_ms"] = submitSeconds * 1e3 / n;
   state.counters["submit_cpu_ms"] = submitCpuSeconds * 1e3 / n;
@@ -171,7 +174,7 @@ void BM_FrameCpu(benchmark::State& state) {
   const int soldiers = static_cast<int>(state.range(0));
   auto engine = CrowdScene(soldiers);
   RawMatrices raw(soldiers);
-  MeasureFrames(state, *engine, raw, [] {});
+  MeasureFrames(state, *engine, raw, true, [] {});
 }
 BENCHMARK(BM_FrameCpu)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -213,7 +216,7 @@ void BM_LevelFrameCpu(benchmark::State& state) {
     step();
   }
   RawMatrices raw(200);
-  MeasureFrames(state, engine, raw, step);
+  MeasureFrames(state, engine, raw, false, step);
 }
 BENCHMARK(BM_LevelFrameCpu)->Iterations(300)->Unit(benchmark::kMillisecond);
 
