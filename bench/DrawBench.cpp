@@ -4,16 +4,24 @@
 // draw-list build, then the submission to the offscreen OpenGL ES renderer (the GPU's own work is
 // waited for outside the timing) — against a raw baseline of the same run that only computes the
 // soldiers' model matrices into a flat array. submit_cpu_ms is the main thread's own CPU time in
-// the submission (the software rasterizer's worker threads excluded). The build's heap allocations are reported (zero).
+// the submission (the software rasterizer's worker threads excluded). The build's heap allocations are reported (zero),
+// and what a frame asks of the driver: draw calls, state changes, uploads, uniform sets, and the
+// instances the main and the shadow pass draw.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/Autoplay.h"
+#include "app/DriveScript.h"
+#include "app/Driving.h"
+#include "app/HeadlessRunner.h"
 #include "game/GameTypes.h"
 #include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
@@ -21,6 +29,7 @@
 #include "platform/render/DrawList.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
+#include "platform/services/ComplianceService.h"
 
 extern std::atomic<long> g_mallocs;  // PhysicsBench.cpp
 
@@ -85,9 +94,12 @@ struct RawMatrices {
   }
 };
 
-void BM_FrameCpu(benchmark::State& state) {
-  const int soldiers = static_cast<int>(state.range(0));
-  auto engine = CrowdScene(soldiers);
+// Times BuildFrame and the submission of `engine`'s frames; `between` runs untimed before each
+// frame (a level's step). Reports the figures against `raw`, the least a frame must do. A steady
+// scene reports its build's heap allocations per frame (which must be 0); a level, where new
+// things keep coming into view and kept storage sometimes grows, their count over the whole run.
+template <typename Between>
+void MeasureFrames(benchmark::State& state, eng::Engine& engine, RawMatrices& raw, bool steady, Between between) {
   std::string error;
   auto renderer = eng::Renderer::Offscreen(540, 960, eng::RenderAssets::ForData(CROWDRUN_DATA_DIR), error);
   if (!renderer) {
@@ -96,7 +108,7 @@ void BM_FrameCpu(benchmark::State& state) {
   }
   eng::DrawList list;
   for (int i = 0; i < 3; ++i) {  // every buffer reaches its size
-    eng::BuildFrame(*engine, kScreen, list);
+    eng::BuildFrame(engine, kScreen, list);
     renderer->Draw(list);
     renderer->Finish();
   }
@@ -110,10 +122,14 @@ void BM_FrameCpu(benchmark::State& state) {
   };
   double buildSeconds = 0, submitSeconds = 0, submitCpuSeconds = 0;
   long allocations = 0;
+  eng::RenderStats most;
   for (auto _ : state) {
+    state.PauseTiming();
+    between();
+    state.ResumeTiming();
     const long before = g_mallocs.load();
     const auto start = Clock::now();
-    eng::BuildFrame(*engine, kScreen, list);
+    eng::BuildFrame(engine, kScreen, list);
     const auto built = Clock::now();
     allocations += g_mallocs.load() - before;
     const double cpuBefore = threadSeconds();
@@ -122,11 +138,12 @@ void BM_FrameCpu(benchmark::State& state) {
     submitCpuSeconds += threadSeconds() - cpuBefore;
     state.PauseTiming();
     renderer->Finish();
+    const eng::RenderStats s = renderer->LastFrameStats();
+    if (s.drawCalls > most.drawCalls) most = s;
     state.ResumeTiming();
     buildSeconds += std::chrono::duration<double>(built - start).count();
     submitSeconds += std::chrono::duration<double>(submitted - built).count();
   }
-  RawMatrices raw(soldiers);
   for (int i = 0; i < 10; ++i) raw.Frame();
   const auto rawStart = Clock::now();
   for (long i = 0; i < static_cast<long>(state.iterations()); ++i) {
@@ -135,8 +152,16 @@ void BM_FrameCpu(benchmark::State& state) {
   }
   const double rawSeconds = std::chrono::duration<double>(Clock::now() - rawStart).count();
   const double n = static_cast<double>(state.iterations());
+  // What the busiest frame asked of the driver.
   state.counters["instances"] = static_cast<double>(list.InstanceCount());
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+  state.counters["draw_calls"] = most.drawCalls;
+  state.counters["state_changes"] = most.stateChanges;
+  state.counters["uploads"] = most.uploads;
+  state.counters["uniform_sets"] = most.uniformSets;
+  state.counters["drawn_main"] = most.mainInstances;
+  state.counters["drawn_shadow"] = most.shadowInstances;
+  if (steady) state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+  else state.counters["build_allocs"] = static_cast<double>(allocations);
   state.counters["build_ms"] = buildSeconds * 1e3 / n;
   state.counters["submit_ms"] = submitSeconds * 1e3 / n;
   state.counters["submit_cpu_ms"] = submitCpuSeconds * 1e3 / n;
@@ -144,7 +169,56 @@ void BM_FrameCpu(benchmark::State& state) {
   state.counters["raw_ms"] = rawSeconds * 1e3 / n;
   state.counters["cpu_over_raw"] = (buildSeconds + submitSeconds) / rawSeconds;
 }
+
+void BM_FrameCpu(benchmark::State& state) {
+  const int soldiers = static_cast<int>(state.range(0));
+  auto engine = CrowdScene(soldiers);
+  RawMatrices raw(soldiers);
+  MeasureFrames(state, *engine, raw, true, [] {});
+}
 BENCHMARK(BM_FrameCpu)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The game's own frame: Level30 started from the menu, its crowd raised to about 200 soldiers and
+// steered by the bot; from 12 s of game time, each measured frame follows one untimed step.
+void BM_LevelFrameCpu(benchmark::State& state) {
+  const std::filesystem::path saves = std::filesystem::temp_directory_path() / "crowdrun-draw-bench";
+  std::filesystem::remove_all(saves);
+  std::filesystem::create_directories(saves);
+  eng::EngineConfig config;
+  config.dataDir = CROWDRUN_DATA_DIR;
+  config.saveDir = saves;
+  config.seed = 1;
+  config.registerTypes = game::RegisterGameTypes;
+  config.screenSize = kScreen;
+  eng::Engine engine(config);
+  engine.SetCompliance(std::make_unique<eng::RecordingComplianceService>());
+  engine.Prefs().SetInts({{"LastLevel", 29}});
+  engine.LoadSceneInPlace(0);
+  app::DriveScript script;
+  for (const std::string& problem : {app::ParseTap("8=UI/UICanvas/MainPanel/Start", script),
+                                     app::ParseCall("10=Level30/Player/Soldiers:InstantiateSoldiers=190", script)})
+    if (!problem.empty()) {
+      state.SkipWithError(problem.c_str());
+      return;
+    }
+  app::Driver driver(engine, script);
+  app::Autoplay bot(engine, app::AutoplayMode::Best, false);
+  constexpr float kStep = 1.0f / 60;
+  auto step = [&] {
+    engine.Step(kStep);
+    driver.Run();
+    bot.Run();
+  };
+  std::optional<eng::Vec2> agree;
+  for (int frame = 1; engine.Time() < 12; ++frame) {
+    if (frame == 30 && (agree = app::FindControl(engine, "OnClickAgree"))) engine.Pointer().PushDown(*agree);
+    if (frame == 31 && agree) engine.Pointer().PushUp(*agree);
+    step();
+  }
+  RawMatrices raw(200);
+  MeasureFrames(state, engine, raw, false, step);
+}
+BENCHMARK(BM_LevelFrameCpu)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 // The whole frame offscreen, GPU included (llvmpipe here), for reference.
 void BM_FrameOffscreen(benchmark::State& state) {

@@ -10,7 +10,7 @@ packages=(
   libpugixml-dev nlohmann-json3-dev libspdlog-dev libcli11-dev
   libbullet-dev librecast-dev libtweeny-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev libfontconfig-dev
-  fonts-wqy-zenhei xvfb xdotool libgl1-mesa-dri libegl-mesa0 libegl-dev libgles-dev
+  fonts-wqy-zenhei fonts-noto-cjk xvfb xdotool libgl1-mesa-dri libegl-mesa0 libegl-dev libgles-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dpkg-dev file lintian
 )

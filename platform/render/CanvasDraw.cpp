@@ -66,7 +66,9 @@ void DrawEntity(const Entity& e, Vec2 screenSize, std::vector<CanvasItem>& out) 
 }  // namespace
 
 void BuildCanvasDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
-  for (const Canvas* canvas : CanvasesInDrawOrder(engine))
+  static thread_local std::vector<Canvas*> canvases;  // kept, so a steady frame does not allocate
+  CanvasesInDrawOrder(engine, canvases);
+  for (const Canvas* canvas : canvases)
     ForEachInDrawOrder(*canvas, [&](const Entity& e) { DrawEntity(e, screenSize, out.canvas); });
 }
 

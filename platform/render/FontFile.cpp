@@ -1,5 +1,5 @@
-// Finding the font labels are drawn with: a font file shipped in the data folder (the browser
-// build's cut font), else the system font fontconfig picks for Chinese text.
+// Finding the fonts labels are drawn with: font files shipped in the data folder (the browser
+// build's cut fonts), else the system fonts fontconfig picks for Chinese text, regular and bold.
 #include <algorithm>
 #include <system_error>
 #include <vector>
@@ -27,14 +27,13 @@ std::filesystem::path FirstFontIn(const std::filesystem::path& folder) {
   return *std::min_element(found.begin(), found.end());
 }
 
-// The file of the system font fontconfig matches to Chinese text (the game's sans face first),
-// when that font has the Chinese glyphs.
-std::filesystem::path SystemFont() {
 #if CROWDRUN_HAVE_FONTCONFIG
+// The face fontconfig matches to `name`, when it has the Chinese glyphs and, for `bold`, is bold.
+FontFace SystemFace(const char* name, bool bold) {
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return {};
-  std::filesystem::path file;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("WenQuanYi Zen Hei:lang=zh-cn"));
+  FontFace face;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
   if (pattern) {
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
@@ -42,31 +41,43 @@ std::filesystem::path SystemFont() {
     if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
       FcChar8* path = nullptr;
       FcCharSet* glyphs = nullptr;
+      int index = 0, weight = 0;
       if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path &&
-          FcPatternGetCharSet(match, FC_CHARSET, 0, &glyphs) == FcResultMatch && FcCharSetHasChar(glyphs, 0x4E2D))  // 中
-        file = reinterpret_cast<const char*>(path);
+          FcPatternGetCharSet(match, FC_CHARSET, 0, &glyphs) == FcResultMatch && FcCharSetHasChar(glyphs, 0x4E2D) &&  // 中
+          (!bold || (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch && weight >= FC_WEIGHT_BOLD))) {
+        face.file = reinterpret_cast<const char*>(path);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) face.index = index;
+      }
       FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
   }
   FcConfigDestroy(config);
-  return file;
-#else
-  return {};
-#endif
+  return face;
 }
+#else
+FontFace SystemFace(const char*, bool) { return {}; }
+#endif
 
 }  // namespace
 
 std::filesystem::path FindFontFile(const std::filesystem::path& dataDir) {
   if (std::filesystem::path shipped = FirstFontIn(dataDir / "fonts"); !shipped.empty()) return shipped;
-  return SystemFont();
+  // The game's sans face (fonts-wqy-zenhei); its collection's first face.
+  return SystemFace("WenQuanYi Zen Hei:lang=zh-cn", false).file;
+}
+
+FontFace FindBoldFontFace(const std::filesystem::path& dataDir) {
+  if (std::filesystem::path shipped = FirstFontIn(dataDir / "fonts" / "bold"); !shipped.empty()) return {shipped, 0};
+  // Noto Sans CJK's bold (fonts-noto-cjk), its simplified Chinese face.
+  return SystemFace("Noto Sans CJK SC:style=Bold:lang=zh-cn", true);
 }
 
 RenderAssets RenderAssets::ForData(const std::filesystem::path& dataDir) {
   RenderAssets assets;
   assets.imageDir = dataDir / "images";
   assets.fontFile = FindFontFile(dataDir);
+  assets.boldFont = FindBoldFontFace(dataDir);
   return assets;
 }
 

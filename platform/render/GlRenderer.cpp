@@ -333,6 +333,31 @@ bool Renderer::Impl::Init(std::string& error) {
     glUseProgram(program);
     glUniform3fv(glGetUniformLocation(program, "uPivots"), kMeshPartCount, pivots.data());
   }
+  // The uniforms that never change are set here; the others' places are kept for every frame.
+  glUseProgram(meshProgram);
+  glUniform3f(glGetUniformLocation(meshProgram, "uToLight"), kToLight.x, kToLight.y, kToLight.z);
+  glUniform1i(glGetUniformLocation(meshProgram, "uShadowMap"), 2);
+  meshUniform.worldToClip = glGetUniformLocation(meshProgram, "uWorldToClip");
+  meshUniform.worldToShadow = glGetUniformLocation(meshProgram, "uWorldToShadow");
+  meshUniform.eye = glGetUniformLocation(meshProgram, "uEye");
+  meshUniform.horizon = glGetUniformLocation(meshProgram, "uHorizon");
+  meshUniform.fog = glGetUniformLocation(meshProgram, "uFog");
+  depthWorldToShadow = glGetUniformLocation(depthProgram, "uWorldToShadow");
+  skyUniform.clipToWorld = glGetUniformLocation(skyProgram, "uClipToWorld");
+  skyUniform.horizon = glGetUniformLocation(skyProgram, "uHorizon");
+  skyUniform.zenith = glGetUniformLocation(skyProgram, "uZenith");
+  skyUniform.below = glGetUniformLocation(skyProgram, "uBelow");
+  spriteUniform.worldToClip = glGetUniformLocation(spriteProgram, "uWorldToClip");
+  spriteUniform.right = glGetUniformLocation(spriteProgram, "uRight");
+  spriteUniform.up = glGetUniformLocation(spriteProgram, "uUp");
+  spriteUniform.eye = glGetUniformLocation(spriteProgram, "uEye");
+  spriteUniform.horizon = glGetUniformLocation(spriteProgram, "uHorizon");
+  spriteUniform.fog = glGetUniformLocation(spriteProgram, "uFog");
+  glUseProgram(flatProgram);
+  glUniform1i(glGetUniformLocation(flatProgram, "uImage"), 0);
+  glUniform1i(glGetUniformLocation(flatProgram, "uGlyphs"), 1);
+  flatScreen = glGetUniformLocation(flatProgram, "uScreen");
+  glUseProgram(0);
 
   // The primitive meshes: corners shared between triangles (position and normal), drawn by index,
   // so each corner is shaded once per instance.
@@ -355,6 +380,14 @@ bool Renderer::Impl::Init(std::string& error) {
       }
     }
     meshIndexCount[m] = static_cast<GLsizei>(indices.size());
+    // A corner on a limb stays as far from the limb's pivot however the limb swings.
+    float radius = 0;
+    for (const MeshTriangle& t : PrimitiveMesh(mesh)) {
+      const Vec3 pivot = FigurePivot(t.part);
+      for (Vec3 p : {t.a, t.b, t.c})
+        radius = std::max(radius, t.part == MeshPart::Fixed ? p.Length() : pivot.Length() + (p - pivot).Length());
+    }
+    meshRadius[m] = radius * 1.01f + 1e-3f;
     glGenVertexArrays(1, &meshVao[m]);
     glBindVertexArray(meshVao[m]);
     glGenBuffers(1, &meshBuffer[m]);
@@ -473,6 +506,8 @@ void Renderer::Impl::Release() {
     if (p) glDeleteProgram(p);
 }
 
+RenderStats Renderer::LastFrameStats() const { return impl_->frameStats; }
+
 void Renderer::Impl::ReportOnce(const std::string& problem) {
   if (reported.insert(problem).second) Log::Error(problem);
 }
@@ -513,81 +548,191 @@ GLuint Renderer::Impl::Picture(const std::string& name) {
 
 // ---------------------------------------------------------------- a frame
 
+void Renderer::Impl::UseProgram(GLuint program) {
+  if (state.program == program) return;
+  state.program = program;
+  glUseProgram(program);
+  ++stats.stateChanges;
+}
+
+void Renderer::Impl::BindVertexArray(GLuint vao) {
+  if (state.vao == vao) return;
+  state.vao = vao;
+  glBindVertexArray(vao);
+  ++stats.stateChanges;
+}
+
+void Renderer::Impl::FrontFace(GLenum mode) {
+  if (state.frontFace == mode) return;
+  state.frontFace = mode;
+  glFrontFace(mode);
+  ++stats.stateChanges;
+}
+
+void Renderer::Impl::PolygonOffset(bool on, float factor, float units) {
+  if (on != state.offsetOn) {
+    state.offsetOn = on;
+    if (on) glEnable(GL_POLYGON_OFFSET_FILL);
+    else glDisable(GL_POLYGON_OFFSET_FILL);
+    ++stats.stateChanges;
+  }
+  if (on && (factor != state.offsetFactor || units != state.offsetUnits)) {
+    state.offsetFactor = factor;
+    state.offsetUnits = units;
+    glPolygonOffset(factor, units);
+    ++stats.stateChanges;
+  }
+}
+
 void Renderer::Impl::BindInstances(GLintptr firstInstance) {
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   const GLsizei stride = kInstanceFloats * sizeof(float);
   for (GLuint a = 0; a < 6; ++a)
     glVertexAttribPointer(a < 5 ? 2 + a : 8, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(firstInstance * stride + static_cast<GLintptr>(a * 4 * sizeof(float))));
+  stats.stateChanges += 7;
+}
+
+void Renderer::Impl::DrawInstances(Primitive mesh, bool mirrored, GLintptr first, GLsizei count) {
+  const auto m = static_cast<size_t>(mesh);
+  BindVertexArray(meshVao[m]);
+  BindInstances(first);
+  FrontFace(mirrored ? GL_CCW : GL_CW);
+  glDrawElementsInstanced(GL_TRIANGLES, meshIndexCount[m], GL_UNSIGNED_SHORT, nullptr, count);
+  ++stats.drawCalls;
 }
 
 void Renderer::Impl::DrawMeshes(const DrawList& list, bool depthOnly) {
-  // The instance buffer holds the opaque batches in list order, then the see-through instances.
   // Batches are drawn highest drawOrder first, so the track and the ground (low drawOrder, pushed
   // back by a depth offset) come last and most of their hidden pixels fail the depth test early.
-  batchStarts.clear();
-  GLintptr first = 0;
-  for (const MeshBatch& batch : list.opaque) {
-    batchStarts.push_back(first);
-    first += static_cast<GLintptr>(batch.instances.size());
-  }
+  const std::vector<Range>& ranges = depthOnly ? shadowRanges : mainRanges;
   for (size_t i = list.opaque.size(); i-- > 0;) {
     const MeshBatch& batch = list.opaque[i];
-    // The ground and the track (below drawOrder 0) receive shadows but cast none worth the fill.
-    if (batch.instances.empty() || (depthOnly && batch.drawOrder < 0)) continue;
-    const auto m = static_cast<size_t>(batch.mesh);
-    glBindVertexArray(meshVao[m]);
-    BindInstances(batchStarts[i]);
-    glFrontFace(batch.mirrored ? GL_CCW : GL_CW);
+    if (ranges[i].count == 0) continue;
     if (!depthOnly) {
-      if (batch.drawOrder != 0) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(static_cast<float>(-batch.drawOrder), static_cast<float>(-batch.drawOrder) * 2);
+      const auto order = static_cast<float>(batch.drawOrder);
+      PolygonOffset(batch.drawOrder != 0, -order, -order * 2);
+    }
+    DrawInstances(batch.mesh, batch.mirrored, ranges[i].first, ranges[i].count);
+  }
+  if (!depthOnly) PolygonOffset(false, 0, 0);
+}
+
+void Renderer::Impl::DrawTranslucent() {
+  for (const TranslucentRun& run : translucentRuns) DrawInstances(run.mesh, run.mirrored, run.range.first, run.range.count);
+}
+
+namespace {
+
+// The six planes (inward normal, offset) of what a clip matrix shows: a point p is inside when
+// Dot(normal, p) + offset >= 0 for every plane.
+std::array<std::array<float, 4>, 6> ClipPlanes(const Mat4& clip) {
+  std::array<std::array<float, 4>, 6> planes{};
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side = 0; side < 2; ++side) {
+      std::array<float, 4>& plane = planes[static_cast<size_t>(axis * 2 + side)];
+      const float sign = side == 0 ? 1.0f : -1.0f;
+      for (int c = 0; c < 4; ++c) plane[static_cast<size_t>(c)] = clip.At(3, c) + sign * clip.At(axis, c);
+      const float length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+      if (length > 0)
+        for (float& v : plane) v /= length;
+    }
+  return planes;
+}
+
+// False when a sphere lies wholly outside one of the planes: nothing of it would be drawn.
+bool MaySee(const std::array<std::array<float, 4>, 6>& planes, Vec3 centre, float radius) {
+  for (const std::array<float, 4>& p : planes)
+    if (p[0] * centre.x + p[1] * centre.y + p[2] * centre.z + p[3] < -radius) return false;
+  return true;
+}
+
+}  // namespace
+
+void Renderer::Impl::UploadInstances(const DrawList& list, const Mat4& shadow) {
+  // Every instance once, in list order; then, for a pass that cannot show all of a batch, the ones
+  // it can, after the rest. An instance whose bounding sphere lies outside what the main camera or
+  // the light's map sees is not drawn in that pass: it would not have reached a pixel.
+  // At most every instance three times: once, then in each pass.
+  const size_t most = list.InstanceCount() * 3;
+  if (instanceData.size() < most * kInstanceFloats) instanceData.resize(most * kInstanceFloats);
+  GLintptr written = 0;
+  auto add = [&](const MeshInstance& in) {
+    float* to = instanceData.data() + static_cast<size_t>(written) * kInstanceFloats;
+    std::copy(in.model.m.begin(), in.model.m.end(), to);
+    to[16] = in.color.r, to[17] = in.color.g, to[18] = in.color.b, to[19] = in.color.a;
+    std::copy(in.limbs.begin(), in.limbs.end(), to + 20);
+    return written++;
+  };
+  auto radiusOf = [this](Primitive mesh, const Mat4& model) {
+    float longest = 0;
+    for (int c = 0; c < 3; ++c)
+      longest = std::max(longest, model.At(0, c) * model.At(0, c) + model.At(1, c) * model.At(1, c) + model.At(2, c) * model.At(2, c));
+    return meshRadius[static_cast<size_t>(mesh)] * std::sqrt(longest);
+  };
+  auto centreOf = [](const Mat4& model) { return Vec3{model.At(0, 3), model.At(1, 3), model.At(2, 3)}; };
+  const auto mainPlanes = ClipPlanes(list.view.worldToClip);
+  const auto shadowPlanes = ClipPlanes(shadow);
+  mainRanges.assign(list.opaque.size(), {});
+  shadowRanges.assign(list.opaque.size(), {});
+  std::vector<Range>& all = allRanges;
+  all.assign(list.opaque.size(), {});
+  for (size_t i = 0; i < list.opaque.size(); ++i) {
+    const MeshBatch& batch = list.opaque[i];
+    all[i].first = written;
+    for (const MeshInstance& in : batch.instances) add(in);
+    all[i].count = static_cast<GLsizei>(batch.instances.size());
+  }
+  const GLintptr translucentFirst = written;
+  for (const TranslucentInstance& t : list.translucent) add(t.instance);
+  stats.mainInstances = stats.shadowInstances = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool shadowPass = pass == 1;
+    const auto& planes = shadowPass ? shadowPlanes : mainPlanes;
+    std::vector<Range>& ranges = shadowPass ? shadowRanges : mainRanges;
+    for (size_t i = 0; i < list.opaque.size(); ++i) {
+      const MeshBatch& batch = list.opaque[i];
+      // The ground and the track (below drawOrder 0) receive shadows but cast none worth the fill.
+      if (batch.instances.empty() || (shadowPass && (!shadowReady || batch.drawOrder < 0))) continue;
+      pending.clear();
+      for (const MeshInstance& in : batch.instances)
+        if (MaySee(planes, centreOf(in.model), radiusOf(batch.mesh, in.model))) pending.push_back(&in);
+      if (pending.size() == batch.instances.size()) {
+        ranges[i] = all[i];
       } else {
-        glDisable(GL_POLYGON_OFFSET_FILL);
+        ranges[i].first = written;
+        for (const MeshInstance* in : pending) add(*in);
+        ranges[i].count = static_cast<GLsizei>(pending.size());
+      }
+      (shadowPass ? stats.shadowInstances : stats.mainInstances) += ranges[i].count;
+    }
+  }
+  // The see-through instances stay far to near; a run of the same mesh and turn is one call.
+  translucentRuns.clear();
+  for (size_t i = 0; i < list.translucent.size(); ++i) {
+    const TranslucentInstance& t = list.translucent[i];
+    if (!MaySee(mainPlanes, centreOf(t.instance.model), radiusOf(t.mesh, t.instance.model))) continue;
+    ++stats.mainInstances;
+    const GLintptr at = translucentFirst + static_cast<GLintptr>(i);
+    if (!translucentRuns.empty()) {
+      TranslucentRun& last = translucentRuns.back();
+      if (last.mesh == t.mesh && last.mirrored == t.mirrored && last.range.first + last.range.count == at) {
+        ++last.range.count;
+        continue;
       }
     }
-    glDrawElementsInstanced(GL_TRIANGLES, meshIndexCount[m], GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(batch.instances.size()));
+    translucentRuns.push_back({t.mesh, t.mirrored, {at, 1}});
   }
-  if (!depthOnly) glDisable(GL_POLYGON_OFFSET_FILL);
-}
-
-void Renderer::Impl::DrawTranslucent(const DrawList& list) {
-  GLintptr first = 0;
-  for (const MeshBatch& batch : list.opaque) first += static_cast<GLintptr>(batch.instances.size());
-  size_t i = 0;
-  while (i < list.translucent.size()) {
-    const TranslucentInstance& t = list.translucent[i];
-    size_t j = i + 1;  // a run of the same mesh and turn is one call
-    while (j < list.translucent.size() && list.translucent[j].mesh == t.mesh && list.translucent[j].mirrored == t.mirrored &&
-           list.translucent[j].drawOrder == t.drawOrder)
-      ++j;
-    const auto m = static_cast<size_t>(t.mesh);
-    glBindVertexArray(meshVao[m]);
-    BindInstances(first + static_cast<GLintptr>(i));
-    glFrontFace(t.mirrored ? GL_CCW : GL_CW);
-    glDrawElementsInstanced(GL_TRIANGLES, meshIndexCount[m], GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(j - i));
-    i = j;
-  }
-}
-
-void Renderer::Impl::UploadInstances(const DrawList& list) {
-  instanceData.clear();
-  auto add = [&](const MeshInstance& in) {
-    instanceData.insert(instanceData.end(), in.model.m.begin(), in.model.m.end());
-    instanceData.insert(instanceData.end(), {in.color.r, in.color.g, in.color.b, in.color.a});
-    instanceData.insert(instanceData.end(), in.limbs.begin(), in.limbs.end());
-  };
-  for (const MeshBatch& batch : list.opaque)
-    for (const MeshInstance& in : batch.instances) add(in);
-  for (const TranslucentInstance& t : list.translucent) add(t.instance);
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-  const auto bytes = static_cast<GLsizeiptr>(instanceData.size() * sizeof(float));
+  const auto bytes = static_cast<GLsizeiptr>(static_cast<size_t>(written) * kInstanceFloats * sizeof(float));
   if (bytes > instanceCapacity) {
     instanceCapacity = std::max<GLsizeiptr>(bytes, instanceCapacity * 2);
     glBufferData(GL_ARRAY_BUFFER, instanceCapacity, nullptr, GL_STREAM_DRAW);
   }
-  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instanceData.data());
+  if (bytes > 0) {
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instanceData.data());
+    ++stats.uploads;
+  }
 }
 
 Mat4 Renderer::Impl::ShadowMatrix(const SceneView& view) const {
@@ -678,17 +823,21 @@ void Renderer::Impl::DrawFlat(const std::vector<CanvasItem>& items, bool depthTe
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, atlas.DirtyFrom(), GlyphAtlas::kSize, atlas.DirtyTo() - atlas.DirtyFrom(), GL_RED,
                     GL_UNSIGNED_BYTE, atlas.Pixels().data() + static_cast<size_t>(atlas.DirtyFrom()) * GlyphAtlas::kSize);
     atlas.MarkUploaded();
+    stats.stateChanges += 1;
+    ++stats.uploads;
   }
-  glUseProgram(flatProgram);
-  glUniform2f(glGetUniformLocation(flatProgram, "uScreen"), screenW, screenH);
-  glUniform1i(glGetUniformLocation(flatProgram, "uImage"), 0);
-  glUniform1i(glGetUniformLocation(flatProgram, "uGlyphs"), 1);
+  UseProgram(flatProgram);
+  glUniform2f(flatScreen, screenW, screenH);
+  ++stats.uniformSets;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, glyphTexture);
   glActiveTexture(GL_TEXTURE0);
-  glBindVertexArray(flatVao);
+  stats.stateChanges += 3;
+  BindVertexArray(flatVao);
   glBindBuffer(GL_ARRAY_BUFFER, flatBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(flat.size() * sizeof(FlatVertex)), flat.data(), GL_STREAM_DRAW);
+  ++stats.stateChanges;
+  ++stats.uploads;
   if (depthTested) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -696,11 +845,19 @@ void Renderer::Impl::DrawFlat(const std::vector<CanvasItem>& items, bool depthTe
     glDisable(GL_DEPTH_TEST);
   }
   glDepthMask(GL_FALSE);
+  stats.stateChanges += depthTested ? 3 : 2;
   size_t begin = 0;
+  GLuint bound = 0;
   for (const Run& run : runs) {
     if (run.end > begin) {
-      glBindTexture(GL_TEXTURE_2D, run.image ? run.image : whiteTexture);
+      const GLuint image = run.image ? run.image : whiteTexture;
+      if (image != bound) {
+        glBindTexture(GL_TEXTURE_2D, image);
+        bound = image;
+        ++stats.stateChanges;
+      }
       glDrawArrays(GL_TRIANGLES, static_cast<GLint>(begin), static_cast<GLsizei>(run.end - begin));
+      ++stats.drawCalls;
     }
     begin = run.end;
   }
@@ -708,6 +865,11 @@ void Renderer::Impl::DrawFlat(const std::vector<CanvasItem>& items, bool depthTe
 
 void Renderer::Impl::Draw(const DrawList& list, GLuint target, int width, int height) {
   ++frame;
+  stats = RenderStats{};
+  // Nothing is assumed of the driver's state from before the frame.
+  state = State{};
+  state.program = state.vao = ~0u;
+  state.offsetFactor = state.offsetUnits = std::nanf("");
   atlas.BeginFrame();
   const SceneView& view = list.view;
   const Mat4 shadow = view.visible ? ShadowMatrix(view) : Mat4::Identity();
@@ -720,21 +882,25 @@ void Renderer::Impl::Draw(const DrawList& list, GLuint target, int width, int he
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  if (view.visible) UploadInstances(list);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  state.offsetOn = false;
+  stats.stateChanges += 6;
+  if (view.visible) UploadInstances(list, shadow);
 
-  // The shadow map: depth from the light of everything opaque.
+  // The shadow map: depth from the light of everything opaque it covers.
   if (view.visible && shadowReady) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, kShadowMapSize, kShadowMapSize);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
-    glUseProgram(depthProgram);
-    glUniformMatrix4fv(glGetUniformLocation(depthProgram, "uWorldToShadow"), 1, GL_FALSE, shadow.m.data());
+    stats.stateChanges += 4;
+    PolygonOffset(true, 2.0f, 4.0f);
+    UseProgram(depthProgram);
+    glUniformMatrix4fv(depthWorldToShadow, 1, GL_FALSE, shadow.m.data());
+    ++stats.uniformSets;
     DrawMeshes(list, true);
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    PolygonOffset(false, 0, 0);
   }
 
   glBindFramebuffer(GL_FRAMEBUFFER, target);
@@ -742,22 +908,23 @@ void Renderer::Impl::Draw(const DrawList& list, GLuint target, int width, int he
   glClearColor(h.r, h.g, h.b, 1);
   glClearDepthf(1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  stats.stateChanges += 4;
 
   if (view.visible) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glUseProgram(meshProgram);
-    glUniformMatrix4fv(glGetUniformLocation(meshProgram, "uWorldToClip"), 1, GL_FALSE, view.worldToClip.m.data());
+    UseProgram(meshProgram);
+    glUniformMatrix4fv(meshUniform.worldToClip, 1, GL_FALSE, view.worldToClip.m.data());
     const Mat4 toShadow = shadowReady ? shadow : Mat4::Translation({0, 0, 10});  // no map: every point lit
-    glUniformMatrix4fv(glGetUniformLocation(meshProgram, "uWorldToShadow"), 1, GL_FALSE, toShadow.m.data());
-    glUniform3f(glGetUniformLocation(meshProgram, "uToLight"), kToLight.x, kToLight.y, kToLight.z);
-    glUniform3f(glGetUniformLocation(meshProgram, "uEye"), view.eye.x, view.eye.y, view.eye.z);
-    glUniform3f(glGetUniformLocation(meshProgram, "uHorizon"), h.r, h.g, h.b);
-    glUniform2f(glGetUniformLocation(meshProgram, "uFog"), fogStart, fogEnd);
-    glUniform1i(glGetUniformLocation(meshProgram, "uShadowMap"), 2);
+    glUniformMatrix4fv(meshUniform.worldToShadow, 1, GL_FALSE, toShadow.m.data());
+    glUniform3f(meshUniform.eye, view.eye.x, view.eye.y, view.eye.z);
+    glUniform3f(meshUniform.horizon, h.r, h.g, h.b);
+    glUniform2f(meshUniform.fog, fogStart, fogEnd);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     glActiveTexture(GL_TEXTURE0);
+    stats.stateChanges += 5;
+    stats.uniformSets += 5;
     DrawMeshes(list, false);
 
     // The sky behind everything, shaded only where nothing opaque was drawn.
@@ -765,52 +932,67 @@ void Renderer::Impl::Draw(const DrawList& list, GLuint target, int width, int he
     if (view.worldToClip.TryInverse(clipToWorld)) {
       glDisable(GL_CULL_FACE);
       glDepthMask(GL_FALSE);
-      glUseProgram(skyProgram);
-      glUniformMatrix4fv(glGetUniformLocation(skyProgram, "uClipToWorld"), 1, GL_FALSE, clipToWorld.m.data());
-      glUniform3f(glGetUniformLocation(skyProgram, "uHorizon"), h.r, h.g, h.b);
-      glUniform3f(glGetUniformLocation(skyProgram, "uZenith"), h.r * 0.45f, h.g * 0.68f, std::min(1.0f, h.b * 1.02f));
-      glUniform3f(glGetUniformLocation(skyProgram, "uBelow"), h.r * 0.85f, h.g * 0.85f, h.b * 0.85f);
-      glBindVertexArray(skyVao);
+      stats.stateChanges += 2;
+      UseProgram(skyProgram);
+      glUniformMatrix4fv(skyUniform.clipToWorld, 1, GL_FALSE, clipToWorld.m.data());
+      glUniform3f(skyUniform.horizon, h.r, h.g, h.b);
+      glUniform3f(skyUniform.zenith, h.r * 0.45f, h.g * 0.68f, std::min(1.0f, h.b * 1.02f));
+      glUniform3f(skyUniform.below, h.r * 0.85f, h.g * 0.85f, h.b * 0.85f);
+      stats.uniformSets += 4;
+      BindVertexArray(skyVao);
       glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++stats.drawCalls;
       glEnable(GL_CULL_FACE);
+      ++stats.stateChanges;
     }
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    stats.stateChanges += 2;
     if (!list.particles.empty()) {
       glDisable(GL_CULL_FACE);
       glDepthMask(GL_FALSE);
-      glUseProgram(spriteProgram);
-      glUniformMatrix4fv(glGetUniformLocation(spriteProgram, "uWorldToClip"), 1, GL_FALSE, view.worldToClip.m.data());
-      glUniform3f(glGetUniformLocation(spriteProgram, "uRight"), view.right.x, view.right.y, view.right.z);
-      glUniform3f(glGetUniformLocation(spriteProgram, "uUp"), view.up.x, view.up.y, view.up.z);
-      glUniform3f(glGetUniformLocation(spriteProgram, "uEye"), view.eye.x, view.eye.y, view.eye.z);
-      glUniform3f(glGetUniformLocation(spriteProgram, "uHorizon"), h.r, h.g, h.b);
-      glUniform2f(glGetUniformLocation(spriteProgram, "uFog"), fogStart, fogEnd);
+      stats.stateChanges += 2;
+      UseProgram(spriteProgram);
+      glUniformMatrix4fv(spriteUniform.worldToClip, 1, GL_FALSE, view.worldToClip.m.data());
+      glUniform3f(spriteUniform.right, view.right.x, view.right.y, view.right.z);
+      glUniform3f(spriteUniform.up, view.up.x, view.up.y, view.up.z);
+      glUniform3f(spriteUniform.eye, view.eye.x, view.eye.y, view.eye.z);
+      glUniform3f(spriteUniform.horizon, h.r, h.g, h.b);
+      glUniform2f(spriteUniform.fog, fogStart, fogEnd);
+      stats.uniformSets += 6;
       spriteData.clear();
       for (const ParticleSprite& s : list.particles)
         spriteData.insert(spriteData.end(), {s.position.x, s.position.y, s.position.z, s.size, s.color.r, s.color.g, s.color.b, s.color.a});
-      glBindVertexArray(spriteVao);
+      BindVertexArray(spriteVao);
       glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(spriteData.size() * sizeof(float)), spriteData.data(), GL_STREAM_DRAW);
+      ++stats.stateChanges;
+      ++stats.uploads;
       glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(list.particles.size()));
+      ++stats.drawCalls;
       glEnable(GL_CULL_FACE);
+      ++stats.stateChanges;
     }
-    if (!list.translucent.empty()) {
+    if (!translucentRuns.empty()) {
       glDepthMask(GL_FALSE);
-      glUseProgram(meshProgram);
-      DrawTranslucent(list);
+      ++stats.stateChanges;
+      UseProgram(meshProgram);
+      DrawTranslucent();
     }
   }
 
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  stats.stateChanges += 3;
   const auto w = static_cast<float>(width), hgt = static_cast<float>(height);
   DrawFlat(list.worldLabels, true, w, hgt);
   DrawFlat(list.canvas, false, w, hgt);
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
+  stats.stateChanges += 2;
+  frameStats = stats;
 }
 
 // ---------------------------------------------------------------- offscreen through EGL

@@ -25,7 +25,7 @@ struct OffscreenTarget {
 };
 
 struct Renderer::Impl {
-  explicit Impl(RenderAssets a) : assets(std::move(a)), atlas(assets.fontFile, [this](const std::string& p) { ReportOnce(p); }) {}
+  explicit Impl(RenderAssets a) : assets(std::move(a)), atlas(assets.fontFile, assets.boldFont, [this](const std::string& p) { ReportOnce(p); }) {}
   ~Impl();
 
   // Compiles the shaders and makes the meshes, the shadow map and the textures; needs the context current.
@@ -40,10 +40,11 @@ struct Renderer::Impl {
 
   void ReportOnce(const std::string& problem);
   GLuint Picture(const std::string& name);
-  void UploadInstances(const DrawList& list);
+  void UploadInstances(const DrawList& list, const Mat4& shadow);
   void BindInstances(GLintptr firstInstance);
+  void DrawInstances(Primitive mesh, bool mirrored, GLintptr first, GLsizei count);
   void DrawMeshes(const DrawList& list, bool depthOnly);
-  void DrawTranslucent(const DrawList& list);
+  void DrawTranslucent();
   Mat4 ShadowMatrix(const SceneView& view) const;
   void AddQuad(float x0, float y0, float x1, float y1, float z, float u0, float v0, float u1, float v1, const Color& c,
                float mode);
@@ -59,8 +60,21 @@ struct Renderer::Impl {
   uint64_t frame = 0;
 
   GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0, spriteProgram = 0, flatProgram = 0;
+  // Where each program's per-frame uniforms are (looked up once).
+  struct {
+    GLint worldToClip = -1, worldToShadow = -1, eye = -1, horizon = -1, fog = -1;
+  } meshUniform;
+  GLint depthWorldToShadow = -1;
+  struct {
+    GLint clipToWorld = -1, horizon = -1, zenith = -1, below = -1;
+  } skyUniform;
+  struct {
+    GLint worldToClip = -1, right = -1, up = -1, eye = -1, horizon = -1, fog = -1;
+  } spriteUniform;
+  GLint flatScreen = -1;
   std::array<GLuint, kPrimitiveCount> meshVao{}, meshBuffer{}, meshIndices{};
   std::array<GLsizei, kPrimitiveCount> meshIndexCount{};
+  std::array<float, kPrimitiveCount> meshRadius{};  // no corner of the mesh, limbs swung any way, lies farther from its origin
   GLuint instanceBuffer = 0;
   GLsizeiptr instanceCapacity = 0;
   GLuint spriteVao = 0, spriteCorners = 0, spriteBuffer = 0, flatVao = 0, flatBuffer = 0, skyVao = 0;
@@ -69,7 +83,33 @@ struct Renderer::Impl {
   std::map<std::string, GLuint, std::less<>> images;  // 0: could not be read (reported)
 
   std::vector<float> instanceData, spriteData;
-  std::vector<GLintptr> batchStarts;
+  // The instances a pass draws, as ranges of the instance buffer: per opaque batch (in list order)
+  // for the main pass and for the shadow pass, and the runs of see-through instances.
+  struct Range {
+    GLintptr first = 0;
+    GLsizei count = 0;
+  };
+  struct TranslucentRun {
+    Primitive mesh;
+    bool mirrored;
+    Range range;
+  };
+  std::vector<Range> allRanges, mainRanges, shadowRanges;
+  std::vector<TranslucentRun> translucentRuns;
+  std::vector<const MeshInstance*> pending;  // instances of a pass not yet in the buffer
+  RenderStats stats, frameStats;  // the frame being drawn, the last one finished
+
+  // The driver state the passes change, so a setting already in place is not sent again.
+  struct State {
+    GLuint program = 0, vao = 0;
+    GLenum frontFace = 0;
+    bool offsetOn = false;
+    float offsetFactor = 0, offsetUnits = 0;
+  } state;
+  void UseProgram(GLuint program);
+  void BindVertexArray(GLuint vao);
+  void FrontFace(GLenum mode);
+  void PolygonOffset(bool on, float factor, float units);
   std::vector<FlatVertex> flat;
   GLuint flatImage = 0;
   std::vector<GlyphAtlas::Quad> quads;

@@ -38,8 +38,11 @@ bool Decode(const std::string& text, std::vector<uint32_t>& out) {
 
 }  // namespace
 
-GlyphAtlas::GlyphAtlas(std::filesystem::path fontFile, std::function<void(const std::string&)> report)
-    : fontFile_(std::move(fontFile)), report_(std::move(report)), pixels_(static_cast<size_t>(kSize) * kSize, 0) {
+GlyphAtlas::GlyphAtlas(std::filesystem::path fontFile, FontFace boldFace, std::function<void(const std::string&)> report)
+    : report_(std::move(report)), pixels_(static_cast<size_t>(kSize) * kSize, 0) {
+  regular_.file = std::move(fontFile);
+  bold_.file = std::move(boldFace.file);
+  bold_.index = boldFace.index;
   ttfReady_ = TTF_Init() == 0;
   if (!ttfReady_) report_("text cannot be drawn: " + std::string(TTF_GetError()));
 }
@@ -67,33 +70,46 @@ void GlyphAtlas::BeginFrame() {
   dirtyFrom_ = 0, dirtyTo_ = kSize;
 }
 
+TTF_Font* GlyphAtlas::Open(FontSource& source) {
+  // The file is read once through the shared open of outside bytes; every style's font reads from
+  // those bytes, which live as long as the atlas.
+  if (!source.problem.empty()) return nullptr;
+  if (source.bytes.empty()) {
+    source.problem = ReadRegularFile(source.file, kMaxFontFileBytes, source.bytes);
+    if (source.problem.empty() && source.bytes.empty()) source.problem = "the file is empty";
+  }
+  TTF_Font* font = nullptr;
+  if (source.problem.empty()) {
+    if (SDL_RWops* rw = SDL_RWFromConstMem(source.bytes.data(), static_cast<int>(source.bytes.size()))) {
+      font = TTF_OpenFontIndexRW(rw, 1, 24, source.index);
+      if (!font) source.problem = TTF_GetError();
+    } else {
+      source.problem = SDL_GetError();
+    }
+  }
+  if (!font) report_(source.file.string() + ": cannot open the font: " + source.problem);
+  return font;
+}
+
 TTF_Font* GlyphAtlas::Font(bool bold, int outline) {
   if (!ttfReady_) return nullptr;
   const auto key = std::make_pair(bold, outline);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  // The font file is read once through the shared open of outside bytes; every style's font reads
-  // from those bytes, which live as long as the atlas.
-  if (fontFile_.empty() && fontProblem_.empty()) {
-    fontProblem_ = "no font: none in the data folder's fonts/ and no system font with Chinese glyphs";
-    report_("text cannot be drawn: " + fontProblem_);
-    fonts_.emplace(key, nullptr);
-    return nullptr;
-  }
-  if (fontBytes_.empty() && fontProblem_.empty()) {
-    fontProblem_ = ReadRegularFile(fontFile_, kMaxFontFileBytes, fontBytes_);
-    if (fontProblem_.empty() && fontBytes_.empty()) fontProblem_ = "the file is empty";
-  }
   TTF_Font* font = nullptr;
-  if (!fontProblem_.empty()) {
-    report_(fontFile_.string() + ": cannot open the font: " + fontProblem_);
-  } else if (SDL_RWops* rw = SDL_RWFromConstMem(fontBytes_.data(), static_cast<int>(fontBytes_.size()))) {
-    font = TTF_OpenFontIndexRW(rw, 1, 24, 0);
-    if (!font) report_(fontFile_.string() + ": cannot open the font: " + TTF_GetError());
+  // Bold text in the bold face when there is one that opens, else in the regular font made bold.
+  if (bold && !bold_.file.empty()) font = Open(bold_);
+  if (!font) {
+    if (regular_.file.empty()) {
+      if (regular_.problem.empty()) {
+        regular_.problem = "no font: none in the data folder's fonts/ and no system font with Chinese glyphs";
+        report_("text cannot be drawn: " + regular_.problem);
+      }
+    } else {
+      font = Open(regular_);
+    }
+    if (font && bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
   }
-  if (font) {
-    if (bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-    if (outline > 0) TTF_SetFontOutline(font, outline);
-  }
+  if (font && outline > 0) TTF_SetFontOutline(font, outline);
   fonts_.emplace(key, font);
   return font;
 }

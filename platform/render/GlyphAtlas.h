@@ -1,5 +1,6 @@
 // GlyphAtlas: the glyphs text is drawn with, rendered once each through SDL2_ttf (plain or as an
-// outline, regular or bold, at a whole pixel size) into one single-channel coverage picture, and
+// outline, regular or bold, at a whole pixel size; bold from a bold face when there is one, else
+// the regular font made bold) into one single-channel coverage picture, and
 // the layout of a text box into glyph quads (lines broken at newlines and wrapped to the box's
 // width, between words where there are spaces, else between characters as Chinese text wraps).
 // No graphics library here: the renderer uploads the picture when it changed.
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/render/DrawList.h"
+#include "platform/render/Renderer.h"
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -34,8 +36,8 @@ class GlyphAtlas {
     bool outline;
   };
 
-  // `report` gets a problem (a font that cannot be opened) once.
-  GlyphAtlas(std::filesystem::path fontFile, std::function<void(const std::string&)> report);
+  // `report` gets a problem (a font that cannot be opened) once. `boldFace` may be empty.
+  GlyphAtlas(std::filesystem::path fontFile, FontFace boldFace, std::function<void(const std::string&)> report);
   ~GlyphAtlas();
   GlyphAtlas(const GlyphAtlas&) = delete;
   GlyphAtlas& operator=(const GlyphAtlas&) = delete;
@@ -58,14 +60,20 @@ class GlyphAtlas {
   static int RenderedSize(float pixels);
 
  private:
+  // A font file, its face, and its bytes once read.
+  struct FontSource {
+    std::filesystem::path file;
+    long index = 0;
+    std::string bytes;
+    std::string problem;  // why it cannot be read or opened (reported once)
+  };
+  TTF_Font* Open(FontSource& source);
   TTF_Font* Font(bool bold, int outline);
   const Glyph* Find(uint32_t codepoint, int pixels, int outline, bool bold);
   bool Place(int w, int h, int& x, int& y);
 
   static constexpr size_t kMaxFontFileBytes = 64u << 20;  // the largest font file read
-  std::filesystem::path fontFile_;
-  std::string fontBytes_;    // the font file, read once (the fonts read from these bytes)
-  std::string fontProblem_;  // why the font file could not be read
+  FontSource regular_, bold_;
   std::function<void(const std::string&)> report_;
   bool ttfReady_ = false;
   bool full_ = false;

@@ -14,7 +14,11 @@ Color MeshRenderer::DrawColor() const {
 }
 
 const Animator* MeshRenderer::PoseAnimator() const {
-  const AnimatorModule* animators = GetEngine().FindModule<AnimatorModule>();
+  if (!animatorsFound_) {
+    animators_ = GetEngine().FindModule<AnimatorModule>();
+    animatorsFound_ = true;
+  }
+  const AnimatorModule* animators = animators_;
   if (!animators) return nullptr;
   if (poseGeneration_ != animators->Generation()) {
     poseGeneration_ = animators->Generation();

@@ -13,6 +13,7 @@
 namespace eng {
 
 class Animator;
+class AnimatorModule;
 
 // Unit shapes centred on the entity: Box 1x1x1; Sphere of diameter 1; Capsule and Cylinder of
 // diameter 1 and height 2 along y; Quad a 1x1 square in the x-z plane facing up (+y); Gem a cut
@@ -55,6 +56,9 @@ class MeshRenderer : public Component {
  private:
   mutable Ref<Animator> poseAnimator_;
   mutable uint64_t poseGeneration_ = 0;  // the animators' generation it was looked up at (0: never)
+  // The engine's animator module, found once (an engine's modules are fixed when it is made).
+  mutable const AnimatorModule* animators_ = nullptr;
+  mutable bool animatorsFound_ = false;
 };
 
 }  // namespace eng

@@ -22,12 +22,34 @@ namespace eng {
 // Chinese text when it has those glyphs; empty when there is neither.
 std::filesystem::path FindFontFile(const std::filesystem::path& dataDir);
 
+// A face in a font file (a collection, .ttc, holds several; `index` counts from 0).
+struct FontFace {
+  std::filesystem::path file;  // empty: none
+  long index = 0;
+};
+
+// The bold face of bold labels (gate numbers, wall hit points, weapon names): the first .ttf, .ttc
+// or .otf file, in name order, in the data folder's fonts/bold/ folder (face 0), else the bold
+// simplified Chinese face of Noto Sans CJK that fontconfig finds, when it is bold and has the
+// Chinese glyphs; none when there is neither (bold text is then the regular font made bold).
+FontFace FindBoldFontFace(const std::filesystem::path& dataDir);
+
 struct RenderAssets {
   std::filesystem::path imageDir;  // pictures are read from imageDir/NAME.png, NAME a plain name
   std::filesystem::path fontFile;  // empty: no font was found, text is left out (one error line)
+  FontFace boldFont;               // empty file: bold text is fontFile made bold
 
   // The pictures and the font of a data folder.
   static RenderAssets ForData(const std::filesystem::path& dataDir);
+};
+
+// What the last frame asked of the graphics driver: draw calls, state changes (programs, vertex
+// arrays and their instance pointers, textures, framebuffers, switches and settings), buffer and
+// texture uploads, and uniform values set.
+struct RenderStats {
+  int drawCalls = 0, stateChanges = 0, uploads = 0, uniformSets = 0;
+  // Instances each pass drew after those it cannot show were left out.
+  int mainInstances = 0, shadowInstances = 0;
 };
 
 class Renderer {
@@ -46,6 +68,9 @@ class Renderer {
 
   // Waits until the GPU has finished what was drawn (for measuring the CPU side alone).
   void Finish() const;
+
+  // What the last Draw asked of the driver.
+  RenderStats LastFrameStats() const;
 
   // The picture drawn so far as 0xAARRGGBB values, row by row from the top left.
   std::vector<uint32_t> ReadPixels(int& width, int& height) const;

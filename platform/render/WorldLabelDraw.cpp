@@ -77,7 +77,9 @@ void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
     CanvasItem item;
     float depth;
   };
-  std::vector<Placed> placed;
+  // Kept from frame to frame, so a steady frame does not allocate.
+  static thread_local std::vector<Placed> placed;
+  placed.clear();
   for (const Label* label : engine.Live<Label>()) {
     if (label->text.empty() || label->color.a <= 0) continue;
     const Entity& entity = label->GetEntity();
@@ -106,7 +108,9 @@ void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
     text.depth = std::clamp(clip.z, -1.0f, 1.0f);
     placed.push_back({std::move(text), at->z});
   }
-  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
+  // Few labels: an insertion sort, stable and without the buffer std::stable_sort would allocate.
+  for (size_t i = 1; i < placed.size(); ++i)
+    for (size_t j = i; j > 0 && placed[j].depth > placed[j - 1].depth; --j) std::swap(placed[j], placed[j - 1]);
   for (Placed& p : placed) out.worldLabels.push_back(std::move(p.item));
 }
 

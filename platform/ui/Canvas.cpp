@@ -110,9 +110,10 @@ Vec3 RectArea::LocalPointToWorld(Vec2 local) const { return GetTransform().Trans
 
 float GroupAlpha(const Entity& e) {
   float alpha = 1;
+  // Walked without collecting the groups: this runs for every drawn control every frame.
   for (const Entity* p = &e; p; p = p->Parent())
-    for (auto* g : p->GetAll<CanvasGroup>())
-      if (g->IsActiveAndEnabled()) alpha *= g->alpha;
+    for (const auto& c : p->Components())
+      if (const auto* g = dynamic_cast<const CanvasGroup*>(c.get()); g && g->IsActiveAndEnabled()) alpha *= g->alpha;
   return alpha;
 }
 
@@ -265,12 +266,19 @@ void ForEachInDrawOrder(const Canvas& canvas, const std::function<void(const Ent
   VisitInDrawOrder(canvas.GetEntity(), visit);
 }
 
-std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine) {
+void CanvasesInDrawOrder(Engine& engine, std::vector<Canvas*>& out) {
+  out.clear();
   CanvasModule* module = engine.FindModule<CanvasModule>();
-  if (!module) return {};
-  std::vector<Canvas*> canvases = module->LiveCanvases(engine);
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  if (!module) return;
+  out = module->LiveCanvases(engine);
+  // Few canvases: an insertion sort, stable and without the buffer std::stable_sort would allocate.
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && out[j]->sortOrder < out[j - 1]->sortOrder; --j) std::swap(out[j], out[j - 1]);
+}
+
+std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine) {
+  std::vector<Canvas*> canvases;
+  CanvasesInDrawOrder(engine, canvases);
   return canvases;
 }
 

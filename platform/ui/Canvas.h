@@ -240,6 +240,8 @@ class CanvasModule : public EngineModule {
 
 // The live canvases of the loaded scenes in draw order: by sortOrder, then in lookup order.
 std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine);
+// The same into `out`, whose storage is kept from call to call (for a caller that asks every frame).
+void CanvasesInDrawOrder(Engine& engine, std::vector<Canvas*>& out);
 // The canvas's entity and its active descendants in draw order (parents before their children,
 // earlier siblings first); a nested canvas is left out with its subtree (it is drawn as a canvas
 // of its own).

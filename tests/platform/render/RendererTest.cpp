@@ -1,8 +1,8 @@
 // The OpenGL ES renderer offscreen (EGL, no display): the sky and canvas items over it, nearer
 // things covering farther ones whatever their order, shadows on the ground, world labels tested
 // against the scene's depth, smoothed edges, tinted and filled pictures, pictures that cannot be
-// read (reported once, drawn as a plain rectangle), outlined text in the CJK font, and PNG files
-// written whole or not at all.
+// read (reported once, drawn as a plain rectangle), outlined text in the CJK font, bold text in the
+// bold face, each pass leaving out what it cannot show, and PNG files written whole or not at all.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -131,6 +131,20 @@ TEST_F(RendererTest, AnObjectCastsAShadowOnTheGroundAwayFromTheLight) {
   EXPECT_LT(G(shade) + 25, G(open)) << std::hex << shade << " in the shadow, " << open << " in the open";
 }
 
+TEST_F(RendererTest, EachPassLeavesOutWhatItCannotShow) {
+  AddCamera({0, 8, -6}, {45, 0, 0});
+  AddMesh({0, 0.5f, 6}, {1, 1, 1}, {1, 0, 0, 1});                                   // in view
+  AddMesh({0, 0.5f, -8}, {1, 1, 1}, {0, 1, 0, 1});                                  // under the camera: only its shadow
+  AddMesh({0, 0.5f, -100}, {1, 1, 1}, {0, 0, 1, 1});                                // far behind: neither
+  AddMesh({30, 0.5f, 6}, {1, 1, 1}, {1, 1, 0, 0.5f});                               // see-through, off to the side
+  AddMesh({1.5f, 0, 6}, {1, 1, 1}, {1, 1, 1, 1}, eng::Primitive::Figure);           // in view
+  RenderScene();
+  const eng::RenderStats stats = renderer->LastFrameStats();
+  EXPECT_EQ(stats.mainInstances, 2);
+  EXPECT_EQ(stats.shadowInstances, 3);
+  EXPECT_EQ(stats.drawCalls, 5) << "the shadow's box and figure, the main pass's box and figure, the sky";
+}
+
 TEST_F(RendererTest, FarGroundFadesIntoTheSkyWhichIsAGradient) {
   AddCamera({0, 2, 0}, {0, 0, 0});
   AddMesh({0, 0, 100}, {400, 1, 400}, {0.2f, 0.6f, 0.2f, 1}, eng::Primitive::Quad);
@@ -229,6 +243,50 @@ TEST_F(RendererTest, TextIsDrawnInsideItsBoxAndAnOutlineSurroundsIt) {
     else EXPECT_EQ(dark, 0);
   }
   EXPECT_TRUE(log.Errors().empty()) << ::testing::PrintToString(log.Errors());
+}
+
+// Bold text drawn with each bold face, as the pixels of a 120 x 160 picture.
+std::vector<uint32_t> BoldTextPixels(const eng::FontFace& boldFace) {
+  eng::RenderAssets assets = eng::RenderAssets::ForData(testing_support::GameDataDir());
+  assets.boldFont = boldFace;
+  std::string error;
+  auto renderer = eng::Renderer::Offscreen(kW, kH, assets, error);
+  EXPECT_NE(renderer, nullptr) << error;
+  if (!renderer) return {};
+  eng::DrawList list;
+  list.clear = {0.5f, 0.5f, 0.5f, 1};
+  CanvasItem text;
+  text.kind = CanvasItem::Kind::Text;
+  text.min = {0, 40};
+  text.size = {kW, 48};
+  text.color = {1, 1, 1, 1};
+  text.text = "步枪 +12";
+  text.fontPixels = 24;
+  text.outlinePixels = 2;
+  text.bold = true;
+  list.canvas.push_back(text);
+  renderer->Draw(list);
+  int w = 0, h = 0;
+  return renderer->ReadPixels(w, h);
+}
+
+TEST_F(RendererTest, BoldTextUsesTheBoldFaceAndAFaceThatCannotBeOpenedIsReportedOnce) {
+  const eng::FontFace bold = eng::RenderAssets::ForData(testing_support::GameDataDir()).boldFont;
+  ASSERT_FALSE(bold.file.empty()) << "the test machine has a bold font with Chinese glyphs (fonts-noto-cjk)";
+  const std::vector<uint32_t> madeBold = BoldTextPixels({});
+  const std::vector<uint32_t> boldFace = BoldTextPixels(bold);
+  EXPECT_TRUE(log.Errors().empty()) << ::testing::PrintToString(log.Errors());
+  ASSERT_EQ(madeBold.size(), boldFace.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < madeBold.size(); ++i) differ += madeBold[i] != boldFace[i];
+  EXPECT_GT(differ, 100u) << "drawn with its own glyphs, not the regular font made bold";
+
+  folder.Write("broken-bold.ttf", "not a font");
+  const std::vector<uint32_t> broken = BoldTextPixels({folder.Dir() / "broken-bold.ttf", 0});
+  EXPECT_EQ(broken, madeBold) << "the regular font made bold in its place";
+  const auto errors = log.Errors();
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+  EXPECT_NE(errors[0].find("broken-bold.ttf: cannot open the font"), std::string::npos) << errors[0];
 }
 
 TEST_F(RendererTest, TextSitsAtTheTopMiddleOrBottomOfATallBox) {
