@@ -15,7 +15,9 @@
 #include "platform/core/Engine.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/AtomicFile.h"
+#include "platform/services/ComplianceService.h"
 #include "platform/services/Log.h"
+#include "platform/services/Preferences.h"
 #include "platform/ui/Canvas.h"
 
 namespace app {

@@ -28,6 +28,7 @@
 #include "platform/render/Window.h"
 #include "platform/services/AtomicFile.h"
 #include "platform/services/Log.h"
+#include "platform/services/Preferences.h"
 
 namespace app {
 

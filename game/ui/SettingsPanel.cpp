@@ -5,6 +5,7 @@
 #include "game/core/PlayerPrefKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/Preferences.h"
 
 namespace game {
 

@@ -35,7 +35,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -51,16 +50,19 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/Sequence.h"
-#include "platform/data/Asset.h"
-#include "platform/data/DataFile.h"
-#include "platform/data/TypeRegistry.h"
 #include "platform/input/Pointer.h"
 #include "platform/math/Vec.h"
-#include "platform/services/ComplianceService.h"
-#include "platform/services/Preferences.h"
-#include "platform/services/Random.h"
 
 namespace eng {
+
+// The data and service types the engine holds; their headers are included where they are used.
+class AssetStore;
+class ComplianceService;
+class PreferenceStore;
+class Random;
+class Template;
+class TypeRegistry;
+struct ParsedFile;
 
 struct BuildEntry {
   std::string name;  // the scene's name, e.g. "Level1"
@@ -227,14 +229,14 @@ class Engine {
   }
 
   // ---- services
-  TypeRegistry& Types() { return types_; }
+  TypeRegistry& Types() { return *types_; }
   AssetStore& Assets() { return *assets_; }
   PreferenceStore& Prefs() { return *prefs_; }
-  Random& Rng() { return rng_; }
+  Random& Rng() { return *rng_; }
   PointerInput& Pointer() { return pointer_; }
   const PointerInput& Pointer() const { return pointer_; }
   ComplianceService& Compliance() { return *compliance_; }
-  void SetCompliance(std::unique_ptr<ComplianceService> service) { compliance_ = std::move(service); }
+  void SetCompliance(std::unique_ptr<ComplianceService> service);
   Scheduler& Sequences() { return scheduler_; }
   // The screen in pixels (the window's drawing area, or the headless runner's picture size).
   Vec2 ScreenSize() const { return screenSize_; }
@@ -250,12 +252,7 @@ class Engine {
   void OnParentChanged(Entity& e, Scene* oldScene);
 
  private:
-  struct PendingSceneOp {
-    enum class Kind { LoadInPlace, LoadAdditive, Unload } kind;
-    int buildIndex;
-    std::shared_ptr<AsyncOpState> state;
-    std::future<ParsedFile> parsed;
-  };
+  struct PendingSceneOp;  // a scene operation and, for a load, the read of its file (Engine.cpp)
 
   // Visits the loaded scenes in load order, then the kept-across-loads scene, while visit returns true.
   template <class F>
@@ -265,7 +262,7 @@ class Engine {
     visit(static_cast<const Scene&>(*persistent_));
   }
   void ReadBuildList();
-  std::future<ParsedFile> StartRead(int buildIndex);
+  void StartRead(PendingSceneOp& op);  // starts reading the scene file of op's build index
   void CompleteSceneOps();
   void CompleteLoad(PendingSceneOp& op, bool inPlace);
   void CompleteUnload(PendingSceneOp& op);
@@ -303,10 +300,10 @@ class Engine {
   std::function<uint64_t(uint64_t)> sceneOpLimit_;
   uint64_t sceneOpsCompleted_ = 0;
   std::function<ParsedFile(const std::filesystem::path&, const std::string&)> sceneFileReader_;
-  TypeRegistry types_;
+  std::unique_ptr<TypeRegistry> types_;
   std::unique_ptr<AssetStore> assets_;
   std::unique_ptr<PreferenceStore> prefs_;
-  Random rng_;
+  std::unique_ptr<Random> rng_;
   PointerInput pointer_;
   std::unique_ptr<ComplianceService> compliance_;
   std::vector<std::unique_ptr<EngineModule>> modules_;

@@ -20,6 +20,7 @@
 #include "game/ui/LevelPanel.h"
 #include "platform/render/Camera.h"
 #include "platform/services/ComplianceService.h"
+#include "platform/services/Preferences.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Canvas.h"
 #include "support/GameFixture.h"

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "CoreTestSupport.h"
+#include "platform/data/DataFile.h"
+#include "platform/data/TypeRegistry.h"
 
 using namespace core_testing;
 
