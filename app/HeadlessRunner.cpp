@@ -12,6 +12,7 @@
 #include "app/Driving.h"
 #include "app/Trace.h"
 #include "game/GameTypes.h"
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/AtomicFile.h"
@@ -73,6 +74,7 @@ eng::EngineConfig RunConfig(const HeadlessOptions& options, eng::Vec2 screenSize
   config.dataDir = options.dataDir;
   config.saveDir = replay ? std::filesystem::path() : options.saveDir;  // a replay saves nothing
   config.seed = options.seed;
+  config.installModules = eng::InstallEngineModules;
   config.registerTypes = game::RegisterGameTypes;
   config.screenSize = replay ? replay->screen : screenSize;
   config.sceneReads = reads;

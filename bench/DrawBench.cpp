@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/GameTypes.h"
+#include "platform/EngineModules.h"
 #include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
@@ -35,6 +36,7 @@ eng::Vec3 SoldierPosition(int i) {
 std::unique_ptr<eng::Engine> CrowdScene(int soldiers) {
   eng::EngineConfig config;
   config.dataDir.clear();  // no scenes to load
+  config.installModules = eng::InstallEngineModules;
   config.registerTypes = game::RegisterGameTypes;
   config.screenSize = kScreen;
   auto engine = std::make_unique<eng::Engine>(config);

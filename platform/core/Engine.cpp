@@ -74,7 +74,7 @@ Engine::Engine(EngineConfig config)
   previous_ = g_current;
   g_current = this;
   for (auto& reset : ClassStateResets()) reset();
-  InstallEngineModules(*this);
+  if (config.installModules) config.installModules(*this);
   for (auto& m : modules_) m->RegisterTypes(*types_);
   if (config.registerTypes) config.registerTypes(*types_);
   types_->ResolveBases();

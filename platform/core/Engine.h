@@ -91,7 +91,11 @@ struct EngineConfig {
   std::filesystem::path dataDir = "data";
   std::filesystem::path saveDir;  // empty: nothing is saved (preferences and the like live in memory only)
   uint64_t seed = 1;
-  // Registers the game's types; the engine's own (canvas and so on) are registered first.
+  // Adds the engine's modules (Engine::AddModule), in stage order; empty: a bare engine with no
+  // module (no canvas, physics, navigation, drawing or audio). The full set: InstallEngineModules
+  // (platform/EngineModules.h).
+  std::function<void(Engine&)> installModules;
+  // Registers the game's types; the modules' own (canvas and so on) are registered first.
   std::function<void(TypeRegistry&)> registerTypes;
   Vec2 screenSize{1080, 1920};
   SceneReadMode sceneReads = SceneReadMode::Wait;
@@ -214,6 +218,7 @@ class Engine {
   void SetSceneObserver(std::function<void(const Scene&, bool loaded)> observer) { sceneObserver_ = std::move(observer); }
 
   // ---- modules (see Module.h): installed once, in stage order, when the engine is made
+  // (EngineConfig::installModules)
   void AddModule(std::unique_ptr<EngineModule> module);
   template <class T>
   T* FindModule() const {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game/GameTypes.h"
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Log.h"
 
@@ -68,6 +69,7 @@ inline std::unique_ptr<eng::Engine> MakeEngine(const std::filesystem::path& data
   eng::EngineConfig config;
   config.dataDir = dataDir;
   config.saveDir = saveDir;
+  config.installModules = eng::InstallEngineModules;
   config.registerTypes = game::RegisterGameTypes;
   return std::make_unique<eng::Engine>(config);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/GameTypes.h"
+#include "platform/EngineModules.h"
 #include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Entity.h"
@@ -40,6 +41,7 @@ class AnimatorTest : public testing_support::EngineTest {
     if (!std::filesystem::exists(data.Dir() / "build_list.json")) data.Write("build_list.json", "{\"scenes\": []}");
     eng::EngineConfig config;
     config.dataDir = data.Dir();
+    config.installModules = eng::InstallEngineModules;
     config.registerTypes = [](eng::TypeRegistry& types) {
       game::RegisterGameTypes(types);
       types.AddComponentType<EventReceiver>("AnimatorTestReceiver")

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "CoreTestSupport.h"
+#include "platform/EngineModules.h"
 #include "platform/data/DataFile.h"
 #include "platform/data/TypeRegistry.h"
 
@@ -26,6 +27,7 @@ TEST_F(SceneReadModeTest, InThePollModeFramesGoOnWhileAFileIsReadAndLaterOperati
   std::shared_future<void> released = release.get_future().share();
   eng::EngineConfig config;
   config.dataDir = data.Dir();
+  config.installModules = eng::InstallEngineModules;
   config.registerTypes = game::RegisterGameTypes;
   config.sceneReads = eng::SceneReadMode::Poll;
   config.sceneFileReader = [released](const std::filesystem::path& file, const std::string& label) {

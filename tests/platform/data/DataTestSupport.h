@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
@@ -153,6 +154,7 @@ class DataTest : public testing_support::EngineTest {
     if (!std::filesystem::exists(data.Dir() / "build_list.json")) data.Write("build_list.json", "{\"scenes\": []}");
     eng::EngineConfig config;
     config.dataDir = data.Dir();
+    config.installModules = eng::InstallEngineModules;
     config.registerTypes = [](eng::TypeRegistry& types) {
       game::RegisterGameTypes(types);
       RegisterProbeTypes(types);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
@@ -189,6 +190,7 @@ class CanvasTest : public testing_support::EngineTest {
     engine.reset();
     eng::EngineConfig config;
     config.dataDir = data.Dir();
+    config.installModules = eng::InstallEngineModules;
     config.registerTypes = RegisterTestTypes;
     config.screenSize = screen;
     engine = std::make_unique<eng::Engine>(config);
