@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/Driving.h"
 #include "app/Snapshot.h"
+#include "game/GameTypes.h"
 #include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "game/GameTypes.h"
 #include "platform/EngineModules.h"
 #include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
@@ -43,7 +42,7 @@ class AnimatorTest : public testing_support::EngineTest {
     config.dataDir = data.Dir();
     config.installModules = eng::InstallEngineModules;
     config.registerTypes = [](eng::TypeRegistry& types) {
-      game::RegisterGameTypes(types);
+      testing_support::RegisterSuiteTypes(types);
       types.AddComponentType<EventReceiver>("AnimatorTestReceiver")
           .Operation("Hit", &EventReceiver::Hit)
           .Operation("Other", &EventReceiver::Other);

@@ -28,7 +28,7 @@ TEST_F(SceneReadModeTest, InThePollModeFramesGoOnWhileAFileIsReadAndLaterOperati
   eng::EngineConfig config;
   config.dataDir = data.Dir();
   config.installModules = eng::InstallEngineModules;
-  config.registerTypes = game::RegisterGameTypes;
+  config.registerTypes = testing_support::RegisterSuiteTypes;
   config.sceneReads = eng::SceneReadMode::Poll;
   config.sceneFileReader = [released](const std::filesystem::path& file, const std::string& label) {
     if (file.stem() == "Slow") released.wait();  // on the worker thread

@@ -145,7 +145,7 @@ inline void RegisterProbeTypes(eng::TypeRegistry& types) {
   types.AddComponentType<DerivedProbe>("DerivedProbe").Base<ProbeBase>().Field("ownValue", &DerivedProbe::ownValue);
 }
 
-// Fixture: an engine with the game's types and the probe types over `data`.
+// Fixture: an engine with the probe types over `data`.
 class DataTest : public testing_support::EngineTest {
  protected:
   DataTest() { Probe::createdCount = 0; }
@@ -156,7 +156,7 @@ class DataTest : public testing_support::EngineTest {
     config.dataDir = data.Dir();
     config.installModules = eng::InstallEngineModules;
     config.registerTypes = [](eng::TypeRegistry& types) {
-      game::RegisterGameTypes(types);
+      testing_support::RegisterSuiteTypes(types);
       RegisterProbeTypes(types);
     };
     engine = std::make_unique<eng::Engine>(config);

@@ -57,7 +57,7 @@ class Watcher : public eng::Component {
 };
 
 void RegisterTestTypes(eng::TypeRegistry& types) {
-  game::RegisterGameTypes(types);
+  testing_support::RegisterSuiteTypes(types);
   types.AddComponentType<Recorder>("Recorder")
       .Operation("Hit", &Recorder::Hit)
       .Operation("Add", &Recorder::Add)
