@@ -16,7 +16,7 @@
 #include "app/Version.h"
 #include "platform/data/Asset.h"
 #include "platform/data/FieldCodec.h"
-#include "platform/services/ExecutableFolder.h"
+#include "platform/render/ExecutableFolder.h"
 
 namespace app {
 

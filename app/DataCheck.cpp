@@ -19,6 +19,7 @@
 #include "game/track/Gate.h"
 #include "game/track/Portal.h"
 #include "game/track/Wall.h"
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/Asset.h"
 #include "platform/data/DataFile.h"
@@ -41,6 +42,7 @@ std::string Number(float v) {
 eng::EngineConfig ConfigFor(const std::filesystem::path& dataDir) {
   eng::EngineConfig config;
   config.dataDir = dataDir;  // no save folder: preferences stay in memory, nothing is written
+  config.installModules = eng::InstallEngineModules;
   config.registerTypes = game::RegisterGameTypes;
   return config;
 }

@@ -7,6 +7,7 @@
 
 #include "app/Snapshot.h"
 #include "platform/core/Engine.h"
+#include "platform/data/TypeRegistry.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Canvas.h"
 

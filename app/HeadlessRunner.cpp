@@ -13,10 +13,13 @@
 #include "app/Trace.h"
 #include "game/GameTypes.h"
 #include "game/core/GameManager.h"
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/AtomicFile.h"
+#include "platform/services/ComplianceService.h"
 #include "platform/services/Log.h"
+#include "platform/services/Preferences.h"
 #include "platform/ui/Canvas.h"
 
 namespace app {
@@ -72,6 +75,7 @@ eng::EngineConfig RunConfig(const HeadlessOptions& options, eng::Vec2 screenSize
   config.dataDir = options.dataDir;
   config.saveDir = replay ? std::filesystem::path() : options.saveDir;  // a replay saves nothing
   config.seed = options.seed;
+  config.installModules = eng::InstallEngineModules;
   config.registerTypes = game::RegisterGameTypes;
   config.screenSize = replay ? replay->screen : screenSize;
   config.sceneReads = reads;

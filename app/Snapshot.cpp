@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/data/FieldCodec.h"
+#include "platform/data/TypeRegistry.h"
 #include "platform/services/AtomicFile.h"
 
 namespace app {

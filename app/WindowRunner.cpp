@@ -29,6 +29,7 @@
 #include "platform/services/AtomicFile.h"
 #include "platform/services/Haptics.h"
 #include "platform/services/Log.h"
+#include "platform/services/Preferences.h"
 
 namespace app {
 

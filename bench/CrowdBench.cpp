@@ -22,6 +22,7 @@
 #include "game/core/Managers.h"
 #include "game/crowd/PlayerMovement.h"
 #include "game/crowd/PlayerSoldier.h"
+#include "platform/EngineModules.h"
 #include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Bodies.h"
@@ -49,6 +50,7 @@ struct Level {
 Level MakeLevel(int soldiers) {
   eng::EngineConfig config;
   config.dataDir = CROWDRUN_DATA_DIR;
+  config.installModules = eng::InstallEngineModules;
   config.registerTypes = game::RegisterGameTypes;
   Level level;
   level.engine = std::make_unique<eng::Engine>(config);

@@ -23,8 +23,10 @@
 #include "app/Driving.h"
 #include "app/HeadlessRunner.h"
 #include "game/GameTypes.h"
+#include "platform/EngineModules.h"
 #include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
+#include "platform/services/Preferences.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/MeshRenderer.h"
@@ -44,6 +46,7 @@ eng::Vec3 SoldierPosition(int i) {
 std::unique_ptr<eng::Engine> CrowdScene(int soldiers) {
   eng::EngineConfig config;
   config.dataDir.clear();  // no scenes to load
+  config.installModules = eng::InstallEngineModules;
   config.registerTypes = game::RegisterGameTypes;
   config.screenSize = kScreen;
   auto engine = std::make_unique<eng::Engine>(config);
@@ -188,6 +191,7 @@ void BM_LevelFrameCpu(benchmark::State& state) {
   config.dataDir = CROWDRUN_DATA_DIR;
   config.saveDir = saves;
   config.seed = 1;
+  config.installModules = eng::InstallEngineModules;
   config.registerTypes = game::RegisterGameTypes;
   config.screenSize = kScreen;
   eng::Engine engine(config);

@@ -15,6 +15,7 @@
 #include "game/GameTypes.h"
 #include "game/core/Event.h"
 #include "game/core/EventManager.h"
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/tween/Tween.h"
 
@@ -94,6 +95,7 @@ class Listener : public eng::Component {
 eng::EngineConfig BenchConfig() {
   eng::EngineConfig config;
   config.dataDir.clear();
+  config.installModules = eng::InstallEngineModules;
   config.registerTypes = game::RegisterGameTypes;
   return config;
 }

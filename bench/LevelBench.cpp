@@ -12,6 +12,7 @@
 #include "app/Autoplay.h"
 #include "game/GameTypes.h"
 #include "game/core/GameManager.h"
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/services/ComplianceService.h"
 
@@ -38,6 +39,7 @@ void BM_LevelPlayedByBot(benchmark::State& state) {
     config.dataDir = CROWDRUN_DATA_DIR;
     config.saveDir = saves;
     config.seed = 1;
+    config.installModules = eng::InstallEngineModules;
     config.registerTypes = game::RegisterGameTypes;
     config.screenSize = {540, 960};
     eng::Engine engine(config);

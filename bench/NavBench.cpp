@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/GameTypes.h"
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/nav/NavMeshBuild.h"
 #include "platform/nav/Navigation.h"
@@ -52,6 +53,7 @@ double ThreadSeconds() {
 eng::EngineConfig BenchConfig() {
   eng::EngineConfig config;
   config.dataDir.clear();
+  config.installModules = eng::InstallEngineModules;
   config.registerTypes = game::RegisterGameTypes;
   return config;
 }

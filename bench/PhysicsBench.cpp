@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/GameTypes.h"
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Bodies.h"
 #include "platform/physics/PhysicsModule.h"
@@ -76,6 +77,7 @@ struct Crowd {
 Crowd MakeCrowd(bool kinematic) {
   eng::EngineConfig config;
   config.dataDir.clear();
+  config.installModules = eng::InstallEngineModules;
   config.registerTypes = game::RegisterGameTypes;
   Crowd crowd;
   crowd.engine = std::make_unique<eng::Engine>(config);

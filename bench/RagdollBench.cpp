@@ -19,6 +19,7 @@
 #include "game/core/Managers.h"
 #include "game/crowd/PlayerMovement.h"
 #include "game/crowd/PlayerSoldier.h"
+#include "platform/EngineModules.h"
 #include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Bodies.h"
@@ -36,6 +37,7 @@ struct Crowd {
 Crowd MakeCrowd(int soldiers) {
   eng::EngineConfig config;
   config.dataDir = CROWDRUN_DATA_DIR;
+  config.installModules = eng::InstallEngineModules;
   config.registerTypes = game::RegisterGameTypes;
   Crowd c;
   c.engine = std::make_unique<eng::Engine>(config);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
+#include "platform/data/Asset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::GameData game;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/GameTypes.h"
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Log.h"
 
@@ -30,6 +31,7 @@ struct GameData {
     Write("templates/Gem.json", R"({"entity": {"name": "Gem", "children": [{"name": "Mesh"}]}})");
     eng::EngineConfig config;
     config.dataDir = dir;
+    config.installModules = eng::InstallEngineModules;
     config.registerTypes = game::RegisterGameTypes;
     engine = std::make_unique<eng::Engine>(config);
   }

@@ -1,5 +1,7 @@
 // The list of the engine layer's modules. Each engine gets them in this order, which is also their
 // order within each frame stage (e.g. tweens before animators in the animation stage).
+#include "platform/EngineModules.h"
+
 #include "platform/animator/Animator.h"
 #include "platform/animator/Walker.h"
 #include "platform/audio/Audio.h"

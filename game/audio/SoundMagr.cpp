@@ -5,6 +5,7 @@
 #include "platform/core/Entity.h"
 #include "game/core/PlayerPrefKeys.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/Preferences.h"
 
 namespace game {
 

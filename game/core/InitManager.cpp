@@ -3,6 +3,7 @@
 
 #include "game/core/LevelManager.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/ComplianceService.h"
 
 namespace game {
 

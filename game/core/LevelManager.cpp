@@ -4,6 +4,7 @@
 #include "game/core/PlayerPrefKeys.h"
 #include "game/core/SceneController.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/Preferences.h"
 
 namespace game {
 

@@ -4,12 +4,17 @@
 #pragma once
 
 #include <mutex>
+#include <string>
+#include <typeindex>
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Log.h"
 
 namespace game {
+
+// The name `engine` registered `type` under (Singleton.cpp, so this header stays free of the registry).
+std::string RegisteredTypeName(eng::Engine& engine, std::type_index type);
 
 inline constexpr const char* kDuplicateSingletonLine =
     "[Singleton] Something went really wrong  - there should never be more than 1 singleton! Reopening the Init "
@@ -50,7 +55,7 @@ class ComponentSingleton : public eng::Component {
       m_Instance = found;
       return found;
     }
-    eng::Entity* entity = engine->CreateEntity(engine->Types().NameOf(typeid(T)));
+    eng::Entity* entity = engine->CreateEntity(RegisteredTypeName(*engine, typeid(T)));
     m_Instance = entity->AddComponent<T>();
     return m_Instance.Get();
   }

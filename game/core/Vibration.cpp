@@ -3,6 +3,8 @@
 
 #include "game/core/PlayerPrefKeys.h"
 #include "platform/core/Engine.h"
+#include "platform/services/Haptics.h"
+#include "platform/services/Preferences.h"
 
 namespace game {
 

@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/particles/ParticleEffect.h"
+#include "platform/services/Preferences.h"
 
 namespace game {
 

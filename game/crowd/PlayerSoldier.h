@@ -18,6 +18,7 @@
 #include "game/crowd/Soldier.h"
 #include "platform/core/Engine.h"
 #include "platform/data/Asset.h"
+#include "platform/services/Random.h"
 
 namespace eng {
 class Entity;

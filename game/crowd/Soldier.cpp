@@ -13,6 +13,7 @@
 #include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/Random.h"
 
 namespace game {
 

@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/services/Log.h"
+#include "platform/services/Preferences.h"
 
 namespace game {
 

@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/render/Camera.h"
+#include "platform/services/Preferences.h"
 
 namespace game {
 

@@ -13,6 +13,7 @@
 #include "game/core/Vibration.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/Preferences.h"
 #include "platform/tween/Tween.h"
 
 namespace game {

@@ -9,6 +9,8 @@
 #include "game/core/SceneController.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/ComplianceService.h"
+#include "platform/services/Preferences.h"
 #include "platform/tween/Tween.h"
 
 namespace game {

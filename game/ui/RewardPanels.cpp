@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/ComplianceService.h"
 #include "platform/services/Log.h"
 
 namespace game {

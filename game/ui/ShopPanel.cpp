@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "game/ui/MainPanel.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/Preferences.h"
 
 namespace game {
 

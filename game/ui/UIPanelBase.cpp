@@ -7,6 +7,7 @@
 #include "game/core/SceneController.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/ComplianceService.h"
 #include "platform/services/Log.h"
 
 namespace game {

@@ -2,6 +2,7 @@
 #include "platform/core/Component.h"
 
 #include "platform/core/Engine.h"
+#include "platform/data/TypeRegistry.h"
 #include "platform/services/Log.h"
 
 namespace eng {

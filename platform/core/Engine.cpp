@@ -5,11 +5,19 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <future>
 #include <iterator>
 #include <stdexcept>
 
 #include "platform/core/Background.h"
+#include "platform/data/Asset.h"
+#include "platform/data/DataFile.h"
+#include "platform/data/TypeRegistry.h"
+#include "platform/services/ComplianceService.h"
+#include "platform/services/Haptics.h"
 #include "platform/services/Log.h"
+#include "platform/services/Preferences.h"
+#include "platform/services/Random.h"
 
 namespace eng {
 
@@ -25,6 +33,13 @@ void SetSceneRecursive(Entity& e, Scene* scene);
 }  // namespace
 
 void AddClassStateReset(std::function<void()> reset) { ClassStateResets().push_back(std::move(reset)); }
+
+struct Engine::PendingSceneOp {
+  enum class Kind { LoadInPlace, LoadAdditive, Unload } kind;
+  int buildIndex;
+  std::shared_ptr<AsyncOpState> state;
+  std::future<ParsedFile> parsed;
+};
 
 namespace detail {
 double EngineTimeNow() { return g_current ? g_current->Time() : 0.0; }
@@ -55,18 +70,20 @@ Engine::Engine(EngineConfig config)
       sceneReads_(config.sceneReads),
       sceneOpLimit_(std::move(config.sceneOpLimit)),
       sceneFileReader_(config.sceneFileReader ? std::move(config.sceneFileReader) : ReadJsonFile),
-      rng_(config.seed) {
+      types_(std::make_unique<TypeRegistry>()),
+      rng_(std::make_unique<Random>(config.seed)) {
   previous_ = g_current;
   g_current = this;
   for (auto& reset : ClassStateResets()) reset();
-  InstallEngineModules(*this);
-  for (auto& m : modules_) m->RegisterTypes(types_);
-  if (config.registerTypes) config.registerTypes(types_);
-  types_.ResolveBases();
-  assets_ = std::make_unique<AssetStore>(dataDir_, types_);
+  if (config.installModules) config.installModules(*this);
+  for (auto& m : modules_) m->RegisterTypes(*types_);
+  if (config.registerTypes) config.registerTypes(*types_);
+  types_->ResolveBases();
+  assets_ = std::make_unique<AssetStore>(dataDir_, *types_);
   prefs_ = saveDir_.empty() ? std::make_unique<PreferenceStore>()
                             : std::make_unique<PreferenceStore>(saveDir_ / "prefs.json");
   compliance_ = std::make_unique<RecordingComplianceService>();
+  haptics_ = std::make_unique<NoHaptics>();
   persistent_ = std::make_unique<Scene>("Persistent", -1);
   persistent_->loaded_ = true;
   for (auto& m : modules_) m->Attach(*this);
@@ -93,14 +110,14 @@ Engine* Engine::CurrentOrNull() { return g_current; }
 
 void Engine::ReadBuildList() {
   const std::filesystem::path file = dataDir_ / "build_list.json";
-  BuildListRead read = ReadBuildListFile(file, file.generic_string(), types_.FixedScenes());
+  BuildListRead read = ReadBuildListFile(file, file.generic_string(), types_->FixedScenes());
   if (!read.error.empty()) {
     Log::Error(read.error);
     return;
   }
   buildList_.clear();
   for (BuildListEntry& e : read.scenes) buildList_.push_back(BuildEntry{std::move(e.name), std::move(e.path)});
-  for (const auto& source : types_.SceneSources())
+  for (const auto& source : types_->SceneSources())
     for (auto& [name, path] : source(dataDir_)) AddToBuildList(name, path);
 }
 
@@ -117,6 +134,12 @@ bool Engine::AddToBuildList(const std::string& name, const std::string& path) {
 }
 
 // ---------------------------------------------------------------- modules
+
+void Engine::SetCompliance(std::unique_ptr<ComplianceService> service) { compliance_ = std::move(service); }
+
+void Engine::SetHaptics(std::unique_ptr<Haptics> haptics) {
+  haptics_ = haptics ? std::move(haptics) : std::make_unique<NoHaptics>();
+}
 
 void Engine::AddModule(std::unique_ptr<EngineModule> module) { modules_.push_back(std::move(module)); }
 
@@ -402,7 +425,7 @@ Entity* Engine::Instantiate(const Template& tmpl, Entity* parent, InstantiateOpt
     return nullptr;
   }
   std::string error;
-  std::unique_ptr<Entity> copy = tmpl.BuildCopy(types_, *assets_, error);
+  std::unique_ptr<Entity> copy = tmpl.BuildCopy(*types_, *assets_, error);
   if (!copy) {
     Log::Error(error);
     return nullptr;
@@ -575,9 +598,9 @@ bool Engine::SetActiveScene(Scene* scene) {
   return false;
 }
 
-std::future<ParsedFile> Engine::StartRead(int buildIndex) {
-  const std::filesystem::path file = dataDir_ / buildList_[buildIndex].path;
-  return RunInBackground([folder = dataDir_, file, read = sceneFileReader_] {
+void Engine::StartRead(PendingSceneOp& op) {
+  const std::filesystem::path file = dataDir_ / buildList_[op.buildIndex].path;
+  op.parsed = RunInBackground([folder = dataDir_, file, read = sceneFileReader_] {
     // A link inside the data folder may not lead a scene read outside it.
     if (std::string problem = OutsideFolderProblem(folder, file); !problem.empty())
       return ParsedFile{{}, file.generic_string() + ": " + problem};
@@ -601,7 +624,9 @@ AsyncOp Engine::LoadSceneInPlace(int buildIndex) {
     return FailedOp();
   }
   auto state = std::make_shared<AsyncOpState>();
-  sceneOps_.push_back(PendingSceneOp{PendingSceneOp::Kind::LoadInPlace, buildIndex, state, StartRead(buildIndex)});
+  PendingSceneOp op{PendingSceneOp::Kind::LoadInPlace, buildIndex, state, {}};
+  StartRead(op);
+  sceneOps_.push_back(std::move(op));
   return AsyncOp(state);
 }
 
@@ -612,7 +637,9 @@ AsyncOp Engine::LoadSceneAdditive(std::string_view name) {
     return FailedOp();
   }
   auto state = std::make_shared<AsyncOpState>();
-  sceneOps_.push_back(PendingSceneOp{PendingSceneOp::Kind::LoadAdditive, index, state, StartRead(index)});
+  PendingSceneOp op{PendingSceneOp::Kind::LoadAdditive, index, state, {}};
+  StartRead(op);
+  sceneOps_.push_back(std::move(op));
   return AsyncOp(state);
 }
 
@@ -657,7 +684,7 @@ void Engine::CompleteLoad(PendingSceneOp& op, bool inPlace) {
     op.state->done = true;
   };
   if (!parsed.error.empty()) return fail(parsed.error);
-  BuildResult built = BuildScene(parsed.doc, (dataDir_ / entry.path).generic_string(), types_, *assets_);
+  BuildResult built = BuildScene(parsed.doc, (dataDir_ / entry.path).generic_string(), *types_, *assets_);
   if (!built.error.empty()) return fail(built.error);
 
   if (inPlace)

@@ -35,7 +35,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -51,17 +50,20 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/Sequence.h"
-#include "platform/data/Asset.h"
-#include "platform/data/DataFile.h"
-#include "platform/data/TypeRegistry.h"
 #include "platform/input/Pointer.h"
 #include "platform/math/Vec.h"
-#include "platform/services/ComplianceService.h"
-#include "platform/services/Haptics.h"
-#include "platform/services/Preferences.h"
-#include "platform/services/Random.h"
 
 namespace eng {
+
+// The data and service types the engine holds; their headers are included where they are used.
+class AssetStore;
+class ComplianceService;
+class Haptics;
+class PreferenceStore;
+class Random;
+class Template;
+class TypeRegistry;
+struct ParsedFile;
 
 struct BuildEntry {
   std::string name;  // the scene's name, e.g. "Level1"
@@ -90,7 +92,11 @@ struct EngineConfig {
   std::filesystem::path dataDir = "data";
   std::filesystem::path saveDir;  // empty: nothing is saved (preferences and the like live in memory only)
   uint64_t seed = 1;
-  // Registers the game's types; the engine's own (canvas and so on) are registered first.
+  // Adds the engine's modules (Engine::AddModule), in stage order; empty: a bare engine with no
+  // module (no canvas, physics, navigation, drawing or audio). The full set: InstallEngineModules
+  // (platform/EngineModules.h).
+  std::function<void(Engine&)> installModules;
+  // Registers the game's types; the modules' own (canvas and so on) are registered first.
   std::function<void(TypeRegistry&)> registerTypes;
   Vec2 screenSize{1080, 1920};
   SceneReadMode sceneReads = SceneReadMode::Wait;
@@ -213,6 +219,7 @@ class Engine {
   void SetSceneObserver(std::function<void(const Scene&, bool loaded)> observer) { sceneObserver_ = std::move(observer); }
 
   // ---- modules (see Module.h): installed once, in stage order, when the engine is made
+  // (EngineConfig::installModules)
   void AddModule(std::unique_ptr<EngineModule> module);
   template <class T>
   T* FindModule() const {
@@ -228,17 +235,17 @@ class Engine {
   }
 
   // ---- services
-  TypeRegistry& Types() { return types_; }
+  TypeRegistry& Types() { return *types_; }
   AssetStore& Assets() { return *assets_; }
   PreferenceStore& Prefs() { return *prefs_; }
-  Random& Rng() { return rng_; }
+  Random& Rng() { return *rng_; }
   PointerInput& Pointer() { return pointer_; }
   const PointerInput& Pointer() const { return pointer_; }
   ComplianceService& Compliance() { return *compliance_; }
-  void SetCompliance(std::unique_ptr<ComplianceService> service) { compliance_ = std::move(service); }
+  void SetCompliance(std::unique_ptr<ComplianceService> service);
   // The device's vibration (NoHaptics until the front-end sets one; null keeps NoHaptics).
   Haptics& Vibration() { return *haptics_; }
-  void SetHaptics(std::unique_ptr<Haptics> haptics) { haptics_ = haptics ? std::move(haptics) : std::make_unique<NoHaptics>(); }
+  void SetHaptics(std::unique_ptr<Haptics> haptics);
   Scheduler& Sequences() { return scheduler_; }
   // The screen in pixels (the window's drawing area, or the headless runner's picture size).
   Vec2 ScreenSize() const { return screenSize_; }
@@ -254,12 +261,7 @@ class Engine {
   void OnParentChanged(Entity& e, Scene* oldScene);
 
  private:
-  struct PendingSceneOp {
-    enum class Kind { LoadInPlace, LoadAdditive, Unload } kind;
-    int buildIndex;
-    std::shared_ptr<AsyncOpState> state;
-    std::future<ParsedFile> parsed;
-  };
+  struct PendingSceneOp;  // a scene operation and, for a load, the read of its file (Engine.cpp)
 
   // Visits the loaded scenes in load order, then the kept-across-loads scene, while visit returns true.
   template <class F>
@@ -269,7 +271,7 @@ class Engine {
     visit(static_cast<const Scene&>(*persistent_));
   }
   void ReadBuildList();
-  std::future<ParsedFile> StartRead(int buildIndex);
+  void StartRead(PendingSceneOp& op);  // starts reading the scene file of op's build index
   void CompleteSceneOps();
   void CompleteLoad(PendingSceneOp& op, bool inPlace);
   void CompleteUnload(PendingSceneOp& op);
@@ -307,13 +309,13 @@ class Engine {
   std::function<uint64_t(uint64_t)> sceneOpLimit_;
   uint64_t sceneOpsCompleted_ = 0;
   std::function<ParsedFile(const std::filesystem::path&, const std::string&)> sceneFileReader_;
-  TypeRegistry types_;
+  std::unique_ptr<TypeRegistry> types_;
   std::unique_ptr<AssetStore> assets_;
   std::unique_ptr<PreferenceStore> prefs_;
-  Random rng_;
+  std::unique_ptr<Random> rng_;
   PointerInput pointer_;
   std::unique_ptr<ComplianceService> compliance_;
-  std::unique_ptr<Haptics> haptics_ = std::make_unique<NoHaptics>();
+  std::unique_ptr<Haptics> haptics_;
   std::vector<std::unique_ptr<EngineModule>> modules_;
   Scheduler scheduler_;
 

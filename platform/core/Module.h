@@ -1,8 +1,9 @@
 // EngineModule: one subsystem of the engine layer (canvas, tweens, physics, navigation, animator,
 // audio, ...). A module owns its state, registers its types and runs in the frame stages it
-// overrides; the engine core knows modules only through this interface. Which modules an engine
-// has, and so the order of modules within a stage, is listed once in platform/EngineModules.cpp;
-// the order of the stages is the frame order written in Engine.h.
+// overrides; the engine core knows modules only through this interface. An engine is given its
+// modules when it is made (EngineConfig::installModules), and their order is the order of modules
+// within a stage; the full set is listed once in platform/EngineModules.cpp. The order of the
+// stages is the frame order written in Engine.h.
 #pragma once
 
 namespace eng {
@@ -28,8 +29,5 @@ class EngineModule {
   // Once, when the engine is torn down, after every scene has been released.
   virtual void Shutdown(Engine&) {}
 };
-
-// Adds every engine module to a new engine, in stage order. Defined in platform/EngineModules.cpp.
-void InstallEngineModules(Engine& engine);
 
 }  // namespace eng

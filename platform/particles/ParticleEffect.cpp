@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Entity.h"
 #include "platform/data/TypeRegistry.h"
+#include "platform/services/Random.h"
 
 namespace eng {
 

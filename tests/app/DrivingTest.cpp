@@ -12,6 +12,8 @@
 #include "app/CommandLine.h"
 #include "app/Driving.h"
 #include "app/Snapshot.h"
+#include "game/GameTypes.h"
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
@@ -51,6 +53,7 @@ class DrivingTest : public testing_support::EngineTest {
         {"name": "Hidden", "active": false, "components": [{"type": "Label", "text": "关卡 3"}]}]}]})");
     eng::EngineConfig config;
     config.dataDir = data.Dir();
+    config.installModules = eng::InstallEngineModules;
     config.registerTypes = [](eng::TypeRegistry& types) {
       game::RegisterGameTypes(types);
       types.AddComponentType<Bystander>("Bystander");

@@ -17,9 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/GameTypes.h"
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Log.h"
+#include "support/SuiteTypes.h"
 
 namespace testing_support {
 
@@ -62,13 +63,14 @@ class TempData {
   std::filesystem::path dir_;
 };
 
-// Makes an engine over a data folder with the game's types registered.
+// Makes an engine over a data folder with every module and the test binary's types (SuiteTypes.h).
 inline std::unique_ptr<eng::Engine> MakeEngine(const std::filesystem::path& dataDir,
                                                const std::filesystem::path& saveDir = {}) {
   eng::EngineConfig config;
   config.dataDir = dataDir;
   config.saveDir = saveDir;
-  config.registerTypes = game::RegisterGameTypes;
+  config.installModules = eng::InstallEngineModules;
+  config.registerTypes = RegisterSuiteTypes;
   return std::make_unique<eng::Engine>(config);
 }
 

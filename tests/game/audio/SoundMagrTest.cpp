@@ -12,6 +12,7 @@
 
 #include "game/audio/SoundMagr.h"
 #include "platform/audio/Audio.h"
+#include "platform/services/Preferences.h"
 #include "support/DiagnosticsRecorder.h"
 #include "support/EngineFixture.h"
 

@@ -7,6 +7,7 @@
 #include "game/core/PlayerPrefKeys.h"
 #include "platform/render/DrawList.h"
 #include "platform/services/ComplianceService.h"
+#include "platform/services/Preferences.h"
 #include "platform/ui/Canvas.h"
 #include "support/GameFixture.h"
 

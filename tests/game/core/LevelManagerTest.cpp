@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "game/core/PlayerPrefKeys.h"
+#include "platform/services/Preferences.h"
 #include "support/GameFixture.h"
 
 using namespace testing_support;

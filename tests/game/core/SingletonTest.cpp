@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/data/TypeRegistry.h"
 #include "support/GameFixture.h"
 
 using namespace testing_support;

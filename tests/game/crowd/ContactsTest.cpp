@@ -9,8 +9,10 @@
 #include "game/core/PlayerPrefKeys.h"
 #include "game/crowd/Collectables.h"
 #include "game/crowd/PhysicsListeners.h"
+#include "platform/data/TypeRegistry.h"
 #include "platform/particles/ParticleEffect.h"
 #include "platform/physics/PhysicsModule.h"
+#include "platform/services/Preferences.h"
 #include "support/GameFixture.h"
 
 namespace crowd_test {

@@ -11,6 +11,7 @@
 #include "game/crowd/PlayerMovement.h"
 #include "platform/animator/Animator.h"
 #include "platform/camera/CameraRig.h"
+#include "platform/data/TypeRegistry.h"
 #include "platform/physics/Bodies.h"
 #include "platform/render/Camera.h"
 #include "support/GameFixture.h"

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/core/EventManager.h"
+#include "platform/services/Random.h"
 #include "tests/game/crowd/CrowdTestSupport.h"
 
 namespace crowd_test {

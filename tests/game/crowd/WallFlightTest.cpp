@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/crowd/CrowdTargets.h"
+#include "platform/services/Random.h"
 #include "tests/game/crowd/CrowdTestSupport.h"
 
 namespace crowd_test {

@@ -13,6 +13,7 @@
 #include "game/pooling/PoolingSystem.h"
 #include "game/shop/ShopItem.h"
 #include "game/shop/SoldierOutfit.h"
+#include "platform/services/Preferences.h"
 #include "support/EngineFixture.h"
 
 using namespace testing_support;

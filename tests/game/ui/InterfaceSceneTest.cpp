@@ -22,6 +22,7 @@
 #include "platform/render/Camera.h"
 #include "platform/services/ComplianceService.h"
 #include "platform/services/Haptics.h"
+#include "platform/services/Preferences.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Canvas.h"
 #include "support/GameFixture.h"

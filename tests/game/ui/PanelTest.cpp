@@ -15,6 +15,7 @@
 #include "game/ui/RewardPanels.h"
 #include "game/ui/UIPanelBase.h"
 #include "platform/services/ComplianceService.h"
+#include "platform/services/Preferences.h"
 #include "platform/tween/Tween.h"
 #include "support/GameFixture.h"
 

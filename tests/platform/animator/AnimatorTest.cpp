@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/GameTypes.h"
+#include "platform/EngineModules.h"
 #include "platform/animator/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Entity.h"
@@ -40,8 +40,9 @@ class AnimatorTest : public testing_support::EngineTest {
     if (!std::filesystem::exists(data.Dir() / "build_list.json")) data.Write("build_list.json", "{\"scenes\": []}");
     eng::EngineConfig config;
     config.dataDir = data.Dir();
+    config.installModules = eng::InstallEngineModules;
     config.registerTypes = [](eng::TypeRegistry& types) {
-      game::RegisterGameTypes(types);
+      testing_support::RegisterSuiteTypes(types);
       types.AddComponentType<EventReceiver>("AnimatorTestReceiver")
           .Operation("Hit", &EventReceiver::Hit)
           .Operation("Other", &EventReceiver::Other);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/data/TypeRegistry.h"
 #include "support/EngineFixture.h"
 
 namespace core_testing {

@@ -9,6 +9,9 @@
 #include <thread>
 
 #include "CoreTestSupport.h"
+#include "platform/EngineModules.h"
+#include "platform/data/DataFile.h"
+#include "platform/data/TypeRegistry.h"
 
 using namespace core_testing;
 
@@ -24,7 +27,8 @@ TEST_F(SceneReadModeTest, InThePollModeFramesGoOnWhileAFileIsReadAndLaterOperati
   std::shared_future<void> released = release.get_future().share();
   eng::EngineConfig config;
   config.dataDir = data.Dir();
-  config.registerTypes = game::RegisterGameTypes;
+  config.installModules = eng::InstallEngineModules;
+  config.registerTypes = testing_support::RegisterSuiteTypes;
   config.sceneReads = eng::SceneReadMode::Poll;
   config.sceneFileReader = [released](const std::filesystem::path& file, const std::string& label) {
     if (file.stem() == "Slow") released.wait();  // on the worker thread

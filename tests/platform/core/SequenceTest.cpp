@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CoreTestSupport.h"
+#include "platform/data/TypeRegistry.h"
 
 using namespace core_testing;
 using testing_support::kFrame;

@@ -62,15 +62,4 @@ TEST(BuildListTest, AListWithTheFixedScenesInPlaceOrWithoutThemIsTaken) {
   EXPECT_EQ(eng::ParseBuildList(ListOf({"Menu", "Level"}), "b", kFixed).error, "");
 }
 
-TEST(BuildListTest, TheEngineRefusesTheGameDataWithItsFixedScenesSwapped) {
-  testing_support::TempData data;
-  eng::LogCapture log;
-  data.WriteBuildList({"Boot", "Consent"});
-  auto engine = testing_support::MakeEngine(data.Dir());
-  EXPECT_TRUE(engine->BuildList().empty());
-  ASSERT_EQ(log.Errors().size(), 1u);
-  EXPECT_NE(log.Errors()[0].find("build_list.json: scene 'Consent' must be at scenes[0]"), std::string::npos)
-      << log.Errors()[0];
-}
-
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
@@ -144,7 +145,7 @@ inline void RegisterProbeTypes(eng::TypeRegistry& types) {
   types.AddComponentType<DerivedProbe>("DerivedProbe").Base<ProbeBase>().Field("ownValue", &DerivedProbe::ownValue);
 }
 
-// Fixture: an engine with the game's types and the probe types over `data`.
+// Fixture: an engine with the probe types over `data`.
 class DataTest : public testing_support::EngineTest {
  protected:
   DataTest() { Probe::createdCount = 0; }
@@ -153,8 +154,9 @@ class DataTest : public testing_support::EngineTest {
     if (!std::filesystem::exists(data.Dir() / "build_list.json")) data.Write("build_list.json", "{\"scenes\": []}");
     eng::EngineConfig config;
     config.dataDir = data.Dir();
+    config.installModules = eng::InstallEngineModules;
     config.registerTypes = [](eng::TypeRegistry& types) {
-      game::RegisterGameTypes(types);
+      testing_support::RegisterSuiteTypes(types);
       RegisterProbeTypes(types);
     };
     engine = std::make_unique<eng::Engine>(config);

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,26 +201,6 @@ TEST_F(FieldReadTest, ADerivedComponentTakesTheFieldsAndOperationsOfItsBase) {
   d->Get<eng::Control>()->Press();
   EXPECT_EQ(derived->pings, 2);
   EXPECT_TRUE(log.Errors().empty());
-}
-
-TEST_F(FieldReadTest, ASceneOfTheRealDataFolderBuildsWithItsReferences) {
-  auto read = [](const char* path) {
-    std::ifstream in(testing_support::GameDataDir() / path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  };
-  data.Write("templates/Splash.json", read("templates/Splash.json"));  // the splash it places
-  LoadOnly(read("scenes/Consent.json"));
-  const auto* screen = Find("/ConsentScreen");
-  ASSERT_NE(screen, nullptr);
-  const eng::Control* agree = Find("/Canvas/AgreeForm/AgreeButton")->Get<eng::Control>();
-  ASSERT_EQ(agree->onPress.size(), 1u);
-  EXPECT_EQ(agree->onPress[0].target.Get(), screen);
-  EXPECT_EQ(agree->onPress[0].component, "StartUiManage");
-  EXPECT_EQ(agree->onPress[0].operation, "OnClickAgree");
-  EXPECT_FALSE(agree->onPress[0].argument.has_value());
-  EXPECT_FALSE(Find("/Canvas/SplashForm")->ActiveSelf());
 }
 
 }  // namespace

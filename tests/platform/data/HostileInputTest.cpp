@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "DataTestSupport.h"
-#include "game/core/LevelData.h"
 #include "platform/data/DataFile.h"
 
 namespace data_test {
@@ -119,13 +118,6 @@ const std::vector<HostileCase> kHostileCases = {
        ASSERT_EQ(::mkfifo((d.Dir() / "assets/Potion.json").c_str(), 0600), 0);
      },
      {kBad + "/Root: Probe.asset: {data}/assets/Potion.json: is not a regular file"}},
-    {"LevelListNamingANonLevelScene",
-     [](auto& d) {
-       Scene(d, R"({"entities": [{"name": "M", "components": [{"type": "LevelManager", "LevelData": "Levels"}]}]})");
-       d.Write("assets/Levels.json",
-               R"({"type": "LevelData", "Levels": [{"LoadLevelID": "Level1"}, {"LoadLevelID": "Boot"}]})");
-     },
-     {kBad + "/M: LevelManager.LevelData: {data}/assets/Levels.json: LevelData: Levels[1]: 'Boot' is not a level scene"}},
 };
 
 class HostileInputTest : public DataTest, public ::testing::WithParamInterface<HostileCase> {};

@@ -10,6 +10,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Entity.h"
 #include "platform/particles/ParticleEffect.h"
+#include "platform/services/Random.h"
 #include "support/EngineFixture.h"
 
 namespace {

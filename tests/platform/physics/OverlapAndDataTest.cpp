@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/physics/PhysicsTestSupport.h"
+#include "platform/services/Random.h"
 
 namespace physics_test {
 namespace {

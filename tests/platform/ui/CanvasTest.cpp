@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/EngineModules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
@@ -56,7 +57,7 @@ class Watcher : public eng::Component {
 };
 
 void RegisterTestTypes(eng::TypeRegistry& types) {
-  game::RegisterGameTypes(types);
+  testing_support::RegisterSuiteTypes(types);
   types.AddComponentType<Recorder>("Recorder")
       .Operation("Hit", &Recorder::Hit)
       .Operation("Add", &Recorder::Add)
@@ -189,6 +190,7 @@ class CanvasTest : public testing_support::EngineTest {
     engine.reset();
     eng::EngineConfig config;
     config.dataDir = data.Dir();
+    config.installModules = eng::InstallEngineModules;
     config.registerTypes = RegisterTestTypes;
     config.screenSize = screen;
     engine = std::make_unique<eng::Engine>(config);

@@ -1,5 +1,5 @@
 // The executable's folder, from SDL (which reads it from the system; no SDL start-up needed).
-#include "platform/services/ExecutableFolder.h"
+#include "platform/render/ExecutableFolder.h"
 
 #include <SDL.h>
 

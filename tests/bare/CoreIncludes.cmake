@@ -1,0 +1,23 @@
+# Fails when a file of the engine's core library (math/, core/, data/, services/, input/ under
+# platform/) includes a module's header: the core stays buildable and usable without any module.
+# Run with -DPLATFORM_DIR=<source>/platform.
+set(modules animator audio camera nav particles physics render tween ui)
+set(found "")
+foreach(folder math core data services input)
+  file(GLOB_RECURSE files ${PLATFORM_DIR}/${folder}/*.h ${PLATFORM_DIR}/${folder}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"platform/")
+    foreach(line ${lines})
+      foreach(module ${modules})
+        if(line MATCHES "\"platform/${module}/" OR line MATCHES "\"platform/EngineModules.h\"")
+          list(APPEND found "${file}: ${line}")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  list(REMOVE_DUPLICATES found)
+  list(JOIN found "\n" text)
+  message(FATAL_ERROR "the engine's core includes module headers:\n${text}")
+endif()
