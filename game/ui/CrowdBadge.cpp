@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/crowd/PlayerSoldier.h"
+#include "game/track/Wall.h"
 #include "platform/core/Engine.h"
 #include "platform/data/TypeRegistry.h"
 
@@ -40,6 +41,10 @@ eng::Label* LabelOf(eng::Entity& e) {
 void CrowdBadge::Register(eng::TypeRegistry& types) {
   types.AddComponentType<CrowdBadge>("CrowdBadge")
       .Field("height", &CrowdBadge::height)
+      .Field("wallClearance", &CrowdBadge::wallClearance)
+      .Field("wallReach", &CrowdBadge::wallReach)
+      .Field("wallWidth", &CrowdBadge::wallWidth)
+      .Field("liftRate", &CrowdBadge::liftRate)
       .Field("fontSize", &CrowdBadge::fontSize)
       .Field("punchScale", &CrowdBadge::punchScale)
       .Field("punchSeconds", &CrowdBadge::punchSeconds)
@@ -116,7 +121,17 @@ void CrowdBadge::OnFrame() {
   eng::Vec3 centre;
   int count = 0;
   const bool crowd = Crowd(engine, centre, count);
-  const eng::Vec3 top = centre + eng::Vec3{0, height, 0};
+  float lift = 0;
+  for (const Wall* wall : engine.Live<Wall>()) {
+    const eng::Label* hp = wall->HpText();
+    if (!wall->Standing() || !hp || !hp->Enabled()) continue;
+    const eng::Vec3 at = hp->GetTransform().Position();
+    const float dz = at.z - centre.z;
+    if (dz < -1 || dz > wallReach || std::abs(at.x - centre.x) > wallWidth) continue;
+    lift = std::max(lift, at.y + wallClearance - centre.y - height);
+  }
+  lift_ += (lift - lift_) * std::min(1.0f, dt * liftRate);
+  const eng::Vec3 top = centre + eng::Vec3{0, height + lift_, 0};
   if (!crowd || count <= 0) {
     label->text.clear();
     shown_ = 0;

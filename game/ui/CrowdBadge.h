@@ -20,6 +20,12 @@ namespace game {
 class CrowdBadge : public eng::Component {
  public:
   float height = 2.4f;         // world units above the crowd's centre
+  // The number rises to keep this far above the hit points of a standing wall just ahead of the
+  // crowd (within wallReach in z, wallWidth in x), so the two never overprint during a fight.
+  float wallClearance = 1.5f;
+  float wallReach = 6.0f;
+  float wallWidth = 3.0f;
+  float liftRate = 8.0f;       // how fast it rises and settles (per second, exponential)
   float fontSize = 44;         // the number's size (world labels: 50 is one world unit)
   float punchScale = 1.4f;     // how much bigger the number is at the height of a punch
   float punchSeconds = 0.3f;
@@ -56,6 +62,7 @@ class CrowdBadge : public eng::Component {
   std::vector<PopState> pops_;
   int shown_ = 0;
   float punchAge_ = -1;
+  float lift_ = 0;  // world units above `height`, easing towards what the walls ahead ask
 };
 
 }  // namespace game

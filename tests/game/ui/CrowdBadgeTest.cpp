@@ -1,8 +1,10 @@
 // The crowd's count badge: the number of live soldiers over the crowd's centre, a punch when it
 // changes, one "+n" / "-n" pop per change (changes close together add up), pops that rise, fade
-// and free their slot, and nothing shown without a crowd.
+// and free their slot, the number kept above the hit points of a wall just ahead, and nothing
+// shown without a crowd.
 #include <gtest/gtest.h>
 
+#include "game/track/Wall.h"
 #include "game/ui/CrowdBadge.h"
 #include "tests/game/crowd/CrowdTestSupport.h"
 
@@ -64,6 +66,29 @@ TEST_F(CrowdBadgeTest, LossesCloseTogetherMakeOnePopThatRisesFadesAndEnds) {
   Seconds(badge.popSeconds);
   EXPECT_EQ(badge.ActivePops(), 0);
   EXPECT_TRUE(PopLabels(badge).empty());
+}
+
+TEST_F(CrowdBadgeTest, TheNumberRisesOverTheHitPointsOfAWallJustAheadAndSettlesWhenItBursts) {
+  MakeCrowd(4, 4);
+  game::CrowdBadge& badge = AddBadge();
+  // A wall with its hit points 2.4 over it, as the shipped walls show them.
+  data.Write("templates/Wall.json", R"({"entity": {"name": "Wall", "components": [{"type": "Wall"}],
+      "children": [{"name": "Label", "position": [0, 2.4, 0], "components": [{"type": "Label", "text": "0"}]}]}})");
+  eng::Entity* wallEntity = engine->Instantiate(*Load("Wall"));
+  wallEntity->GetTransform().SetPosition({1.5f, 0, 12});  // ahead, beyond the badge's reach
+  Seconds(1.1);
+  game::Wall* wall = wallEntity->Get<game::Wall>();
+  ASSERT_TRUE(wall && wall->HpText());
+  const float hpY = wall->HpText()->GetTransform().Position().y;
+  EXPECT_NEAR(badge.GetTransform().Position().y, badge.height, 0.01f) << "a wall far ahead changes nothing";
+
+  wallEntity->GetTransform().SetPosition({1.5f, 0, 3});  // the crowd at the wall
+  Seconds(1.0);
+  EXPECT_NEAR(badge.GetTransform().Position().y, hpY + badge.wallClearance, 0.05f);
+
+  wall->wallHp = 0;  // burst: nothing to keep clear of
+  Seconds(1.0);
+  EXPECT_NEAR(badge.GetTransform().Position().y, badge.height, 0.05f);
 }
 
 TEST_F(CrowdBadgeTest, WithoutACrowdNothingIsShown) {
