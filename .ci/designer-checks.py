@@ -156,9 +156,9 @@ def game_lines(text):
         if not line.startswith("{"):
             continue
         j = json.loads(line)
-        # The window's own lines (sound output, the renderer, where its replay went, how long it ran) and the
+        # The window's own lines (sound output, vibration, the renderer, where its replay went, how long it ran) and the
         # headless result line are not the game's.
-        if "result" in j or (j.get("log") and j.get("text", "").startswith(("audio:", "drawing through", "replay of this session", "window closed"))):
+        if "result" in j or (j.get("log") and j.get("text", "").startswith(("audio:", "vibration:", "drawing through", "replay of this session", "window closed"))):
             continue
         out.append(line)
     return out
