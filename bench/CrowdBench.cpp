@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchLevel.h"
 #include "game/GameTypes.h"
 #include "game/core/GameManager.h"
 #include "game/core/InputManager.h"
@@ -33,66 +34,24 @@ extern std::atomic<long> g_mallocs;  // PhysicsBench.cpp
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
-constexpr int kColumns = 20;
-constexpr float kSpacing = 0.5f;
+using bench::kFrame;
+using bench::SlotOffset;
+using Level = bench::CrowdLevel;
 constexpr int kTriggers = 20;
 
-eng::Vec3 SlotOffset(int i) { return {(i % kColumns) * kSpacing - kColumns * kSpacing / 2, 0, -(i / kColumns) * kSpacing}; }
 eng::Vec3 TriggerAt(int i) { return {i % 2 ? 2.5f : -2.5f, 1, 5.0f + i * 10}; }
 
-struct Level {
-  std::unique_ptr<eng::Engine> engine;
-  eng::Entity* root = nullptr;
-  game::PlayerSoldier* crowd = nullptr;
-};
-
+// The crowd on its track, running through the trigger volumes.
 Level MakeLevel(int soldiers) {
-  eng::EngineConfig config;
-  config.dataDir = CROWDRUN_DATA_DIR;
-  config.installModules = eng::InstallEngineModules;
-  config.registerTypes = game::RegisterGameTypes;
-  Level level;
-  level.engine = std::make_unique<eng::Engine>(config);
-  eng::Engine& engine = *level.engine;
-  eng::Entity* managers = engine.CreateEntity("Managers");
-  engine.KeepAcrossLoads(managers);
-  managers->AddComponent<game::Managers>();
-  engine.CreateEntity("GameManager", managers)->AddComponent<game::GameManager>();
-  engine.CreateEntity("InputManager", managers)->AddComponent<game::InputManager>();
-  auto* levels = engine.CreateEntity("LevelManager", managers)->AddComponent<game::LevelManager>();
-  for (int i = 0; i < kTriggers; ++i) {
-    eng::Entity* gate = engine.CreateEntity("Gate" + std::to_string(i));
-    gate->GetTransform().SetLocalPosition(TriggerAt(i));
-    auto* box = gate->AddComponent<eng::BoxCollider>();
-    box->SetSize({5, 2, 0.5f});
-    box->SetTrigger(true);
-  }
-  std::string error;
-  level.root = engine.CreateEntity("Player");
-  level.root->SetActiveSelf(false);
-  auto* movement = level.root->AddComponent<game::PlayerMovement>();
-  movement->clampXLeftMin = -3;
-  movement->clampXLeftMax = 3;
-  auto* body = level.root->AddComponent<eng::RigidBody>();
-  body->SetKinematic(true);
-  body->SetUseGravity(false);
-  level.root->AddComponent<eng::BoxCollider>()->SetSize({1.2f, 1, 1.2f});
-  level.root->AddComponent<eng::Animator>()->controller =
-      engine.Assets().Load<eng::AnimatorController>("CrowdRootAnimator", error);
-  level.crowd = engine.CreateEntity("Soldiers", level.root)->AddComponent<game::PlayerSoldier>();
-  level.crowd->soldier = engine.Assets().Load<eng::Template>("Soldier", error);
-  eng::Entity* formation = engine.CreateEntity("Formation", level.root);
-  for (int i = 0; i < soldiers; ++i) {
-    eng::Entity* slot = engine.CreateEntity("Slot" + std::to_string(i), formation);
-    slot->GetTransform().SetLocalPosition(SlotOffset(i));
-    level.crowd->allGrids.emplace_back(slot->AddComponent<game::GridItem>());
-  }
-  level.root->SetActiveSelf(true);
-  level.crowd->InstantiateSoldiers(soldiers);
-  levels->StartLevel();
-  for (int i = 0; i < 120; ++i) engine.Step(kFrame);
-  return level;
+  return bench::MakeCrowdLevel(soldiers, [](eng::Engine& engine) {
+    for (int i = 0; i < kTriggers; ++i) {
+      eng::Entity* gate = engine.CreateEntity("Gate" + std::to_string(i));
+      gate->GetTransform().SetLocalPosition(TriggerAt(i));
+      auto* box = gate->AddComponent<eng::BoxCollider>();
+      box->SetSize({5, 2, 0.5f});
+      box->SetTrigger(true);
+    }
+  });
 }
 
 // One frame of the level: the track wraps at z 200; the formation glides start again each second.

@@ -22,6 +22,7 @@
 #include "app/DriveScript.h"
 #include "app/Driving.h"
 #include "app/HeadlessRunner.h"
+#include "bench/BenchLevel.h"
 #include "game/GameTypes.h"
 #include "platform/EngineModules.h"
 #include "platform/animator/Animator.h"
@@ -184,17 +185,7 @@ BENCHMARK(BM_FrameCpu)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisec
 // The game's own frame: Level30 started from the menu, its crowd raised to about 200 soldiers and
 // steered by the bot; from 12 s of game time, each measured frame follows one untimed step.
 void BM_LevelFrameCpu(benchmark::State& state) {
-  const std::filesystem::path saves = std::filesystem::temp_directory_path() / "crowdrun-draw-bench";
-  std::filesystem::remove_all(saves);
-  std::filesystem::create_directories(saves);
-  eng::EngineConfig config;
-  config.dataDir = CROWDRUN_DATA_DIR;
-  config.saveDir = saves;
-  config.seed = 1;
-  config.installModules = eng::InstallEngineModules;
-  config.registerTypes = game::RegisterGameTypes;
-  config.screenSize = kScreen;
-  eng::Engine engine(config);
+  eng::Engine engine(bench::GameSessionConfig(std::filesystem::temp_directory_path() / "crowdrun-draw-bench", kScreen));
   engine.SetCompliance(std::make_unique<eng::RecordingComplianceService>());
   engine.Prefs().SetInts({{"LastLevel", 29}});
   engine.LoadSceneInPlace(0);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/Autoplay.h"
+#include "bench/BenchLevel.h"
 #include "game/GameTypes.h"
 #include "game/core/GameManager.h"
 #include "platform/EngineModules.h"
@@ -33,16 +34,7 @@ void BM_LevelPlayedByBot(benchmark::State& state) {
   long sessions = 0, unfinished = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::filesystem::remove_all(saves);
-    std::filesystem::create_directories(saves);
-    eng::EngineConfig config;
-    config.dataDir = CROWDRUN_DATA_DIR;
-    config.saveDir = saves;
-    config.seed = 1;
-    config.installModules = eng::InstallEngineModules;
-    config.registerTypes = game::RegisterGameTypes;
-    config.screenSize = {540, 960};
-    eng::Engine engine(config);
+    eng::Engine engine(bench::GameSessionConfig(saves, {540, 960}));
     engine.SetCompliance(std::make_unique<eng::RecordingComplianceService>());
     engine.LoadSceneInPlace(0);
     app::Autoplay bot(engine, app::AutoplayMode::Win, true);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchLevel.h"
 #include "game/GameTypes.h"
 #include "game/core/GameManager.h"
 #include "game/core/InputManager.h"
@@ -26,53 +27,7 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
-
-struct Crowd {
-  std::unique_ptr<eng::Engine> engine;
-  game::GameManager* game = nullptr;
-  game::PlayerSoldier* crowd = nullptr;
-};
-
-Crowd MakeCrowd(int soldiers) {
-  eng::EngineConfig config;
-  config.dataDir = CROWDRUN_DATA_DIR;
-  config.installModules = eng::InstallEngineModules;
-  config.registerTypes = game::RegisterGameTypes;
-  Crowd c;
-  c.engine = std::make_unique<eng::Engine>(config);
-  eng::Engine& engine = *c.engine;
-  eng::Entity* managers = engine.CreateEntity("Managers");
-  engine.KeepAcrossLoads(managers);
-  managers->AddComponent<game::Managers>();
-  c.game = engine.CreateEntity("GameManager", managers)->AddComponent<game::GameManager>();
-  engine.CreateEntity("InputManager", managers)->AddComponent<game::InputManager>();
-  auto* levels = engine.CreateEntity("LevelManager", managers)->AddComponent<game::LevelManager>();
-  std::string error;
-  eng::Entity* root = engine.CreateEntity("Player");
-  root->SetActiveSelf(false);
-  auto* movement = root->AddComponent<game::PlayerMovement>();
-  movement->clampXLeftMin = -3;
-  movement->clampXLeftMax = 3;
-  auto* body = root->AddComponent<eng::RigidBody>();
-  body->SetKinematic(true);
-  body->SetUseGravity(false);
-  root->AddComponent<eng::BoxCollider>()->SetSize({1.2f, 1, 1.2f});
-  root->AddComponent<eng::Animator>()->controller = engine.Assets().Load<eng::AnimatorController>("CrowdRootAnimator", error);
-  c.crowd = engine.CreateEntity("Soldiers", root)->AddComponent<game::PlayerSoldier>();
-  c.crowd->soldier = engine.Assets().Load<eng::Template>("Soldier", error);
-  eng::Entity* formation = engine.CreateEntity("Formation", root);
-  for (int i = 0; i < soldiers; ++i) {
-    eng::Entity* slot = engine.CreateEntity("Slot" + std::to_string(i), formation);
-    slot->GetTransform().SetLocalPosition({(i % 20) * 0.5f - 5, 0, -(i / 20) * 0.5f});
-    c.crowd->allGrids.emplace_back(slot->AddComponent<game::GridItem>());
-  }
-  root->SetActiveSelf(true);
-  c.crowd->InstantiateSoldiers(soldiers);
-  levels->StartLevel();
-  for (int i = 0; i < 120; ++i) engine.Step(kFrame);
-  return c;
-}
+using bench::kFrame;
 
 // The soldiers' limbs in Bullet alone: a box per limb (sizes and places as the Soldier template's,
 // all weighing 1) at each slot, joined to the torso at the neck, shoulders and hips, given the same
@@ -110,7 +65,8 @@ struct RawRagdolls {
                           {{0.051f, 0.1785f, 0.055f}, {-0.064f, 0.1785f, 0}, {-0.064f, 0.357f, 0}},
                           {{0.051f, 0.1785f, 0.055f}, {0.064f, 0.1785f, 0}, {0.064f, 0.357f, 0}}};
     for (int i = 0; i < soldiers; ++i) {
-      const btVector3 slot((i % 20) * 0.5f - 5, 0, -(i / 20) * 0.5f);
+      const eng::Vec3 o = bench::SlotOffset(i);
+      const btVector3 slot(o.x, o.y, o.z);
       btRigidBody* torso = nullptr;
       for (const Limb& l : limbs) {
         btRigidBody* b = Add(l.half, slot + l.at, 1);
@@ -137,7 +93,7 @@ void BM_CrowdFailsAStage(benchmark::State& state) {
   double soldiers = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Crowd c = MakeCrowd(static_cast<int>(state.range(0)));
+    bench::CrowdLevel c = bench::MakeCrowdLevel(static_cast<int>(state.range(0)));
     soldiers = c.crowd->SoldierCount();
     auto t0 = Clock::now();
     for (int i = 0; i < 10; ++i) c.engine->Step(kFrame);
@@ -156,7 +112,7 @@ void BM_CrowdFailsAStage(benchmark::State& state) {
       worstAfter = std::max(worstAfter, one);
       after += one / 60;
     }
-    c = Crowd{};
+    c = bench::CrowdLevel{};
     // The same in Bullet alone.
     t0 = Clock::now();
     auto raw = std::make_unique<RawRagdolls>(static_cast<int>(state.range(0)));
