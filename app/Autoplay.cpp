@@ -75,6 +75,12 @@ constexpr float kWeaponWorth = 3.0f;
 constexpr float kMoveCost = 0.05f;      // per unit of sideways movement
 constexpr float kDead = -1e9f;
 
+// How far a crowd of `soldiers` spans either side of its root, from the planner's reach table.
+float ReachOf(const PlanInput& in, int soldiers) {
+  if (in.reach.empty()) return kCrowdHalfWidth;
+  return in.reach[std::min(static_cast<size_t>(std::max(soldiers, 0)), in.reach.size() - 1)];
+}
+
 struct PlanRow {
   float z = 0;
   std::vector<Encounter> items;  // nearest first
@@ -197,11 +203,7 @@ class Planner {
     bool Reached() const { return row >= 0; }
   };
 
-  float Reach(int soldiers) const {
-    if (in_.reach.empty()) return kCrowdHalfWidth;
-    const size_t n = std::min(static_cast<size_t>(std::max(soldiers, 0)), in_.reach.size() - 1);
-    return in_.reach[n];
-  }
+  float Reach(int soldiers) const { return ReachOf(in_, soldiers); }
 
   // The crowd of `soldiers` after running at x through `row`; `bonus` gains gems and weapons.
   // Returns the soldiers left (a crowd of none runs on, and a gate can still add to it), or -1
@@ -381,8 +383,7 @@ float Autoplay::PlanTarget(const game::PlayerMovement& movement, float laneMin, 
   }
   // How far the formation reaches from its root now (in z as across): a wall is beside the crowd
   // until the last soldiers have run past its far face.
-  const float reachNow = in.reach.empty() ? kCrowdHalfWidth
-                                          : in.reach[std::min(static_cast<size_t>(std::max(soldiers, 0)), in.reach.size() - 1)];
+  const float reachNow = ReachOf(in, soldiers);
   for (game::Wall* wall : walls_.Get(engine_)) {
     const eng::Vec3 p = wall->GetTransform().Position();
     if (wall->HasExploded()) continue;
