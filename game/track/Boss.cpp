@@ -126,6 +126,9 @@ void BossCharacter::OnFrame() {
     EventManager::OnLevelComplete.Raise();
     if (eng::Animator* a = _animator.Get()) a->SetBool("Dead", true);
     if (GameManager* gm = GameManager::Instance()) gm->CompleteStage(true);
+    // The emptied bar goes with the boss: the fall is what shows the kill.
+    barShown_ = false;
+    PlaceHealthBar();
     SetEnabled(false);
   }
   currentTarget = GetClosestEnemy(allTargets);

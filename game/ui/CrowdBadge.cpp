@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "game/core/GameManager.h"
 #include "game/crowd/PlayerSoldier.h"
 #include "game/track/Wall.h"
 #include "platform/core/Engine.h"
@@ -120,7 +121,9 @@ void CrowdBadge::OnFrame() {
   eng::Label* label = LabelOf(GetEntity());
   eng::Vec3 centre;
   int count = 0;
-  const bool crowd = Crowd(engine, centre, count);
+  // Once the stage is won or lost the card speaks; a number over a fallen crowd would not.
+  const GameManager* game = GameManager::Instance();
+  const bool crowd = Crowd(engine, centre, count) && !(game && game->IsStageCompleted());
   float lift = 0;
   for (const Wall* wall : engine.Live<Wall>()) {
     const eng::Label* hp = wall->HpText();

@@ -185,6 +185,24 @@ TEST_F(BossTest, WhenTheLastTargetIsGoneTheNextFightFrameFailsTheStageAndHidesTh
   EXPECT_FLOAT_EQ(boss->health, h) << "the fight is over";
 }
 
+TEST_F(BossTest, ABarOnACanvasShowsFromTheFinishLineAndGoesWithTheKill) {
+  StartStage();
+  game::BossCharacter* boss = MakeBoss({0, 0, 10}, false);
+  eng::Entity* canvas = engine->CreateEntity("Canvas");
+  canvas->AddComponent<eng::Canvas>();
+  eng::Entity* bar = engine->CreateEntity("BossBar", canvas);
+  boss->healthBar = engine->CreateEntity("Fill", bar)->AddComponent<eng::Image>();
+  MakeTarget({0, 0, 40});
+  Frames(2);
+  EXPECT_FALSE(bar->ActiveSelf()) << "no bar before the finish line";
+  game::EventManager::OnFinish.Raise();
+  Gather();
+  Frames(2);
+  EXPECT_TRUE(bar->ActiveSelf()) << "shown for the fight";
+  while (boss->Enabled()) Frames(1);
+  EXPECT_FALSE(bar->ActiveSelf()) << "the emptied bar goes with the boss";
+}
+
 TEST_F(BossTest, ABossWithoutAnimatorBarCrowdRootOrTargetsStillCompletesTheStage) {
   StartStage();
   testing_support::EventRecorder events;

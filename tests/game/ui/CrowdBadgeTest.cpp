@@ -1,7 +1,7 @@
 // The crowd's count badge: the number of live soldiers over the crowd's centre, a punch when it
 // changes, one "+n" / "-n" pop per change (changes close together add up), pops that rise, fade
 // and free their slot, the number kept above the hit points of a wall just ahead, and nothing
-// shown without a crowd.
+// shown without a crowd or once the stage is over.
 #include <gtest/gtest.h>
 
 #include "game/track/Wall.h"
@@ -89,6 +89,25 @@ TEST_F(CrowdBadgeTest, TheNumberRisesOverTheHitPointsOfAWallJustAheadAndSettlesW
   wall->wallHp = 0;  // burst: nothing to keep clear of
   Seconds(1.0);
   EXPECT_NEAR(badge.GetTransform().Position().y, badge.height, 0.05f);
+}
+
+TEST_F(CrowdBadgeTest, TheNumberGoesWhenTheStageIsWonOrLost) {
+  for (const bool won : {true, false}) {
+    SCOPED_TRACE(won ? "won" : "lost");
+    managers.game->SetIsStageCompleted(false);
+    managers.game->StartGame();
+    managers.levels->SetIsLevelStarted(true);
+    MakeCrowd(10, 5);
+    game::CrowdBadge& badge = AddBadge();
+    Seconds(1.1);
+    EXPECT_EQ(badge.ShownCount(), 5);
+    managers.game->CompleteStage(won);
+    Frames(1);
+    EXPECT_TRUE(badge.GetEntity().Get<eng::Label>()->text.empty()) << "the soldiers are still there, the number is not";
+    engine->Destroy(&badge.GetEntity());
+    engine->Destroy(&crowd->GetEntity());
+    Frames(1);
+  }
 }
 
 TEST_F(CrowdBadgeTest, WithoutACrowdNothingIsShown) {
