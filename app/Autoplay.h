@@ -124,6 +124,7 @@ class Autoplay {
   SceneOrderCache<game::Gate> gates_;
   SceneOrderCache<game::Wall> walls_;
   SceneOrderCache<game::CollectableBase> gems_;
+  std::vector<Encounter> ahead_;  // the encounters read this frame
 };
 
 }  // namespace app

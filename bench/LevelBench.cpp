@@ -1,7 +1,8 @@
 // A whole level played by the autoplay bot with no window, as fast as it runs: the bot agrees,
 // starts Level1 and steers it to the stage's end. Counters: simulated seconds per wall-clock
-// second and per second of the process's CPU time over the whole session, and the slowest single
-// frame in milliseconds.
+// second and per second of the process's CPU time (every thread: scene loading and navigation
+// mesh builds run beside the frames) over the whole session, from the first frame to the stage's
+// end, and the slowest single frame in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,18 +41,20 @@ void BM_LevelPlayedByBot(benchmark::State& state) {
     app::Autoplay bot(engine, app::AutoplayMode::Win, true);
     state.ResumeTiming();
     bool ended = false;
+    // The process's CPU clock is read once at each end of the session: a read costs about a
+    // microsecond here, two a frame would add a few per cent to a frame of about 50.
+    const double cpuStart = cpuNow();
+    const Clock::time_point sessionStart = Clock::now();
     while (!ended && engine.Time() < kLongestSession) {
       const Clock::time_point start = Clock::now();
-      const double cpuStart = cpuNow();
       engine.Step(kFrameTime);
       bot.Run();
-      cpu += cpuNow() - cpuStart;
-      const double took = std::chrono::duration<double>(Clock::now() - start).count();
-      wall += took;
-      slowest = std::max(slowest, took);
-      const game::GameManager* manager = engine.FindFirstOfType<game::GameManager>();
+      slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - start).count());
+      const game::GameManager* manager = engine.Live<game::GameManager>().First();
       ended = manager && manager->IsStageCompleted();
     }
+    cpu += cpuNow() - cpuStart;
+    wall += std::chrono::duration<double>(Clock::now() - sessionStart).count();
     simulated += engine.Time();
     ++sessions;
     if (!ended) ++unfinished;

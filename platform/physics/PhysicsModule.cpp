@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -39,7 +40,14 @@ struct Pose {
 
 btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btTransform ToBt(const Pose& p) {
+// The identity rotation bit for bit (+0 imaginary parts): Bullet's matrix of it is the identity
+// matrix exactly, so it is not worked out from the quaternion.
+bool ExactIdentity(const Quat& q) {
+  return std::bit_cast<uint32_t>(q.x) == 0 && std::bit_cast<uint32_t>(q.y) == 0 && std::bit_cast<uint32_t>(q.z) == 0 &&
+         q.w == 1.0f;
+}
+inline btTransform ToBt(const Pose& p) {
+  if (ExactIdentity(p.rotation)) return btTransform(btMatrix3x3::getIdentity(), ToBt(p.position));
   return btTransform(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w), ToBt(p.position));
 }
 Vec3 Mul(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
@@ -481,18 +489,18 @@ class PhysicsWorld {
   static Pose PoseInBody(const Collider& c, const RigidBody& body, Vec3 bodyScale) {
     Pose p{c.center_, Quat::Identity()};
     const Entity* stop = &body.GetEntity();
-    for (const Entity* e = &c.GetEntity(); e && e != stop; e = e->Parent()) p = PlacedBy(e->GetTransform(), p);
+    for (const Entity* e = &c.GetEntity(); e && e != stop; e = e->Parent()) PlaceBy(e->GetTransform(), p.position, p.rotation);
     if (bodyScale != Vec3{1, 1, 1}) p.position = Mul(bodyScale, p.position);
     return p;
   }
   static constexpr size_t kChainKept = 8;  // transforms between a part and its body kept from one walk
-  // A pose in a transform's local space carried into its parent's.
-  static Pose PlacedBy(const Transform& t, Pose p) {
+  // Carries a pose in a transform's local space into its parent's, in place (a pose passed by
+  // value through every level of a long crowd's parts stalls on its own stores).
+  static void PlaceBy(const Transform& t, Vec3& position, Quat& rotation) {
     const bool unrotated = t.LocalRotation() == Quat::Identity();
-    const Vec3 scaled = t.LocalScale() == Vec3{1, 1, 1} ? p.position : Mul(t.LocalScale(), p.position);
-    p.position = t.LocalPosition() + (unrotated ? scaled : t.LocalRotation() * scaled);
-    if (!unrotated) p.rotation = t.LocalRotation() * p.rotation;
-    return p;
+    const Vec3 scaled = t.LocalScale() == Vec3{1, 1, 1} ? position : Mul(t.LocalScale(), position);
+    position = t.LocalPosition() + (unrotated ? scaled : t.LocalRotation() * scaled);
+    if (!unrotated) rotation = t.LocalRotation() * rotation;
   }
   static Pose PoseInBody(const ColliderRec& c) { return PoseInBody(*c.collider, *c.owner->body, c.owner->scale); }
 
@@ -500,6 +508,10 @@ class PhysicsWorld {
   // each local scale on the way down) without placing anything in the world.
   static Vec3 ScaleInWorld(const ColliderRec& c) {
     const Entity* stop = &c.owner->body->GetEntity();
+    bool unscaled = true;  // every local scale on the way exactly one: the body's scale as it is
+    for (const Entity* e = &c.collider->GetEntity(); unscaled && e && e != stop; e = e->Parent())
+      unscaled = e->GetTransform().LocalScale() == Vec3{1, 1, 1};
+    if (unscaled) return c.owner->scale;
     auto below = [&](auto& self, const Entity* e) -> Vec3 {
       if (!e || e == stop) return c.owner->scale;
       return Mul(self(self, e->Parent()), e->GetTransform().LocalScale());
@@ -731,12 +743,15 @@ class PhysicsWorld {
         }
         if (key == c->partSeen) continue;
         c->partSeen = key;
-        Pose now{c->collider->center_, Quat::Identity()};
+        Pose now;
         if (longer) {
           now = PoseInBody(*c);
         } else {
-          for (size_t i = 0; i < links; ++i) now = PlacedBy(*chain[i], now);
-          if (c->owner->scale != Vec3{1, 1, 1}) now.position = Mul(c->owner->scale, now.position);
+          Vec3 position = c->collider->center_;
+          Quat rotation = Quat::Identity();
+          for (size_t i = 0; i < links; ++i) PlaceBy(*chain[i], position, rotation);
+          if (c->owner->scale != Vec3{1, 1, 1}) position = Mul(c->owner->scale, position);
+          now = {position, rotation};
         }
         if (now == c->pushed) continue;
         if (!c->owner->compound) {

@@ -204,6 +204,11 @@ TEST_F(PhysicsTest, CollidersBelowAMovedCrowdRootAreWhereTheirEntitiesAreThoughN
          root->GetTransform().SetLocalPosition({0, 0, 40});
        }, {1, 3, 40}},
       {"root turned", [&] { root->GetTransform().SetLocalRotation(eng::Quat::FromEuler({0, 180, 0})); }, {-1, 3, 40}},
+      // A turned and a scaled level between the part and its body.
+      {"formation turned", [&] { formation->GetTransform().SetLocalRotation(eng::Quat::FromEuler({0, 90, 0})); },
+       eng::Vec3{0, 0, 40} + eng::Quat::FromEuler({0, 180, 0}) * (eng::Vec3{0, 3, 0} + eng::Quat::FromEuler({0, 90, 0}) * eng::Vec3{1, 0, 0})},
+      {"formation scaled", [&] { formation->GetTransform().SetLocalScale({2, 2, 2}); },
+       eng::Vec3{0, 0, 40} + eng::Quat::FromEuler({0, 180, 0}) * (eng::Vec3{0, 3, 0} + eng::Quat::FromEuler({0, 90, 0}) * eng::Vec3{2, 0, 0})},
   };
   Vec3 was{1, 0, 0};
   for (const Change& c : changes) {
@@ -213,9 +218,11 @@ TEST_F(PhysicsTest, CollidersBelowAMovedCrowdRootAreWhereTheirEntitiesAreThoughN
     EXPECT_EQ(at(was), Names_{}) << c.what;
     was = c.soldierAt;
   }
+  // The scaled formation's soldier is twice its size (0.5), its trigger too (0.2).
+  EXPECT_EQ(at(was + eng::Vec3{0, 0.4f, 0}), Names_{"Soldier"});
   // Without any step: the query itself brings the world up to date.
   root->GetTransform().SetLocalPosition({0, 0, 50});
-  EXPECT_EQ(at({-1, 3, 50}), (Names_{"Soldier", "Zone"}));
+  EXPECT_EQ(at(was + eng::Vec3{0, 0, 10}), (Names_{"Soldier", "Zone"}));
 }
 
 }  // namespace
