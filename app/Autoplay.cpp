@@ -270,31 +270,13 @@ float ChooseTargetX(AutoplayMode mode, float crowdX, float laneMin, float laneMa
   if (ahead.empty()) return here;
   float nearest = ahead.front().z;
   for (const Encounter& e : ahead) nearest = std::min(nearest, e.z);
-  // The nearest row's encounters in list order, picked out once for all candidates (a track
-  // with more in one row than kept here is scored from the whole list, with the same sums).
-  constexpr size_t kRowKept = 32;
-  const Encounter* row[kRowKept];
-  size_t inRow = 0;
-  bool rowKept = true;
-  for (const Encounter& e : ahead) {
-    if (e.z > nearest + kRowDepth) continue;
-    if (inRow == kRowKept) {
-      rowKept = false;
-      break;
-    }
-    row[inRow++] = &e;
-  }
   float best = here, bestScore = -1e30f;
   const int steps = static_cast<int>(std::floor((laneMax - laneMin) / kCandidateStep));
   for (int i = 0; i <= steps + 1; ++i) {
     const float x = std::min(laneMin + static_cast<float>(i) * kCandidateStep, laneMax);
     float score = -0.1f * std::abs(x - here);  // ties: stay near where the crowd is
-    if (rowKept) {
-      for (size_t k = 0; k < inRow; ++k) score += Score(mode, x, soldiers, *row[k]);
-    } else {
-      for (const Encounter& e : ahead)
-        if (e.z <= nearest + kRowDepth) score += Score(mode, x, soldiers, e);
-    }
+    for (const Encounter& e : ahead)
+      if (e.z <= nearest + kRowDepth) score += Score(mode, x, soldiers, e);
     if (score > bestScore) {
       bestScore = score;
       best = x;

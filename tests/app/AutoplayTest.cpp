@@ -54,7 +54,7 @@ TEST(AutoplayTest, TheBotPicksTheXThatTheEncountersAheadCallFor) {
        {Wall(-3.3f, -0.7f, 20, 3), Gate(Kind::RedGate, 2, 20)}, 0.0f, 3.3f},
       {"only the nearest row counts", AutoplayMode::Win, 0, -3.3f, 3.3f, 5,
        {Gate(Kind::RedGate, 2, 30), Gate(Kind::BlueGate, 2, 10)}, 1.9f, 2.1f},
-      {"a row of more encounters than the bot picks out at once counts them all", AutoplayMode::Win, -2, -3.3f, 3.3f,
+      {"every encounter of a crowded row counts", AutoplayMode::Win, -2, -3.3f, 3.3f,
        5, [] {
          std::vector<Encounter> row(40, Gate(Kind::RedGate, -2, 10));
          row.push_back(Gate(Kind::BlueGate, 2, 10));
