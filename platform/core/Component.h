@@ -103,9 +103,10 @@ class Component : public Object {
         return s;
     }
     using EventPtr = std::invoke_result_t<decltype(&EventBinding::Resolve), Source&>;
-    using Handle = decltype(std::declval<EventPtr>()->Connect(std::declval<C*>(), std::declval<void (C::*)(Args...)>()));
+    using Op = void (C::*)(Args...);
+    using Handle = decltype(std::declval<EventPtr>()->Connect(std::declval<C*>(), std::declval<Op>()));
 
-    EventBinding(Source s, C* o, void (C::*p)(Args...)) : source(std::move(s)), owner(o), op(p) {}
+    EventBinding(Source s, C* o, Op p) : source(std::move(s)), owner(o), op(p) {}
     void Connect() override {
       if (EventPtr event = Resolve(source)) connection = event->Connect(owner, op);
     }
@@ -113,12 +114,13 @@ class Component : public Object {
 
     Source source;
     C* owner;
-    void (C::*op)(Args...);
+    Op op;
     Handle connection;
   };
   void AddBinding(std::unique_ptr<Binding> binding);
   void ConnectBindings();
   void DisconnectBindings();
+
   // The per-frame step. Override it (at any access) for a step; it is private here so that no
   // override can call this one: a call that reaches it tells the engine that the component's type
   // has no per-frame step, and components of that type leave the frame list for good.
