@@ -81,7 +81,8 @@ class Connection {
     const std::shared_ptr<EventLink> link = std::move(link_);
     if (link->event) link->remove(link->event, id_);
   }
-  // True while it holds a listener on an event that still exists.
+  // True while it is linked to an event that still exists (RemoveListener or RemoveAllListeners may
+  // have taken its entry meanwhile; disconnecting is then a no-op).
   bool Connected() const { return link_ && link_->event; }
 
  private:
