@@ -81,13 +81,9 @@ class Listener : public eng::Component {
   void Finish() { ++heard; }
 
  protected:
-  void OnEnabled() override {
-    source->OnTick.AddListener(this, &Listener::Tick);
-    game::EventManager::OnFinish.AddListener(this, &Listener::Finish);
-  }
-  void OnDisabled() override {
-    source->OnTick.RemoveListener(this, &Listener::Tick);
-    game::EventManager::OnFinish.RemoveListener(this, &Listener::Finish);
+  void OnCreated() override {
+    BindWhileEnabled([this] { return &source->OnTick; }, &Listener::Tick);
+    BindWhileEnabled(&game::EventManager::OnFinish, &Listener::Finish);
   }
 };
 

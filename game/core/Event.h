@@ -8,6 +8,10 @@
 // A raise walks the list in place, without copying it: additions during a delivery land past the
 // end it began with, and removals during a delivery only mark their entries, which the delivery
 // that began before them still calls; marked and dead entries are swept once no delivery runs.
+//
+// Connect adds a listener and returns a Connection that removes exactly that entry when it is
+// disconnected, reassigned or destroyed; it does nothing once the event itself is gone. A component
+// keeps a listener for as long as it is enabled with eng::Component::BindWhileEnabled.
 #pragma once
 
 #include <algorithm>
@@ -47,6 +51,48 @@ std::optional<TraceValue> ToTraceValue(const T&) {
   return std::nullopt;
 }
 
+// Shared by an event and its connections; cleared when the event is destroyed.
+struct EventLink {
+  void* event = nullptr;
+  void (*remove)(void* event, uint64_t id) = nullptr;
+};
+
+// One listener added by Event::Connect. Disconnecting removes that listener (as RemoveListener
+// would, also during a delivery); an empty connection, or one whose event has been destroyed,
+// disconnects as a no-op. A copy is empty (a copied component starts unwired).
+class Connection {
+ public:
+  Connection() = default;
+  Connection(const Connection&) {}
+  Connection(Connection&& other) noexcept : link_(std::move(other.link_)), id_(other.id_) {}
+  Connection& operator=(Connection&& other) noexcept {
+    if (this != &other) {
+      Disconnect();
+      link_ = std::move(other.link_);
+      id_ = other.id_;
+    }
+    return *this;
+  }
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() { Disconnect(); }
+
+  void Disconnect() {
+    if (!link_) return;
+    const std::shared_ptr<EventLink> link = std::move(link_);
+    if (link->event) link->remove(link->event, id_);
+  }
+  // True while it is linked to an event that still exists (RemoveListener or RemoveAllListeners may
+  // have taken its entry meanwhile; disconnecting is then a no-op).
+  bool Connected() const { return link_ && link_->event; }
+
+ private:
+  template <class... Args>
+  friend class Event;
+  Connection(std::shared_ptr<EventLink> link, uint64_t id) : link_(std::move(link)), id_(id) {}
+  std::shared_ptr<EventLink> link_;
+  uint64_t id_ = 0;
+};
+
 template <class... Args>
 class Event {
  public:
@@ -74,6 +120,16 @@ class Event {
   template <class O>
   void RemoveListener(O* owner, std::string_view opName) {
     Remove(owner, opName);
+  }
+
+  // The same listener as AddListener(owner, op) (RemoveListener(owner, op) removes it too), with a
+  // connection that removes just this entry.
+  template <class C>
+  [[nodiscard]] Connection Connect(C* owner, void (C::*op)(Args...)) {
+    AddListener(owner, op);
+    if (!link_) link_ = std::make_shared<EventLink>(EventLink{this, &Event::RemoveConnected});
+    listeners_.back()->id = ++lastId_;
+    return Connection(link_, lastId_);
   }
 
   void Raise(Args... args) {
@@ -107,6 +163,10 @@ class Event {
   // A copy has the same names and no listeners (a copied component starts unwired).
   Event(const Event& other) : debugName_(other.debugName_), argNames_(other.argNames_) {}
   Event& operator=(const Event&) = delete;
+  // Its connections outlive it as no-ops.
+  ~Event() {
+    if (link_) link_->event = nullptr;
+  }
 
  private:
   struct Listener {
@@ -115,6 +175,7 @@ class Event {
     std::string op;
     Callback fn;
     uint64_t removedIn = 0;  // 0, or the latest delivery begun when it was removed
+    uint64_t id = 0;         // its connection's id, 0 when added without one
     bool OwnerGone() const { return life && !life->object; }
   };
 
@@ -154,6 +215,16 @@ class Event {
     if (depth_ == 0 && sweep_) Sweep();
   }
 
+  static void RemoveConnected(void* event, uint64_t id) {
+    auto& self = *static_cast<Event*>(event);
+    for (auto& l : self.listeners_)
+      if (l->id == id) {
+        self.MarkRemoved(*l);
+        break;
+      }
+    if (self.depth_ == 0 && self.sweep_) self.Sweep();
+  }
+
   void MarkRemoved(Listener& l) {
     if (l.removedIn != 0) return;
     l.removedIn = deliveries_ == 0 ? 1 : deliveries_;
@@ -188,6 +259,8 @@ class Event {
   uint64_t deliveries_ = 0;  // deliveries begun so far
   int depth_ = 0;            // deliveries running right now (a listener may raise the event again)
   bool sweep_ = false;       // entries to erase once no delivery runs
+  uint64_t lastId_ = 0;      // the id of the latest connection
+  std::shared_ptr<EventLink> link_;  // made at the first Connect
   static constexpr size_t kFirstSweepAt = 16;
   size_t sweepAt_ = 0;       // the list's length at which an addition next looks for gone owners
 };

@@ -30,14 +30,8 @@ void GameManager::CompleteStage(bool value) {
 
 void GameManager::ResetStageOnSceneLoaded() { isStageCompleted = false; }
 
-void GameManager::OnEnabled() {
-  if (SceneController* sc = SceneController::Instance())
-    sc->OnSceneLoaded.AddListener(this, &GameManager::ResetStageOnSceneLoaded);
-}
-
-void GameManager::OnDisabled() {
-  if (SceneController* sc = SceneController::Instance())
-    sc->OnSceneLoaded.RemoveListener(this, &GameManager::ResetStageOnSceneLoaded);
+void GameManager::OnCreated() {
+  BindWhileEnabled(InstanceEvent(&SceneController::OnSceneLoaded), &GameManager::ResetStageOnSceneLoaded);
 }
 
 void GameManager::Register(eng::TypeRegistry& types) {

@@ -34,8 +34,7 @@ class GameManager : public Singleton<GameManager> {
   static void Register(eng::TypeRegistry& types);
 
  protected:
-  void OnEnabled() override;
-  void OnDisabled() override;
+  void OnCreated() override;
 
  private:
   void ResetStageOnSceneLoaded();

@@ -31,16 +31,9 @@ void InputManager::StartGame() {
 
 void InputManager::ClearStartedOnSceneLoaded() { isStarted = false; }
 
-void InputManager::OnEnabled() {
-  if (!ManagerRootPresent()) return;
-  if (SceneController* sc = SceneController::Instance())
-    sc->OnSceneLoaded.AddListener(this, &InputManager::ClearStartedOnSceneLoaded);
-}
-
-void InputManager::OnDisabled() {
-  if (!ManagerRootPresent()) return;
-  if (SceneController* sc = SceneController::Instance())
-    sc->OnSceneLoaded.RemoveListener(this, &InputManager::ClearStartedOnSceneLoaded);
+void InputManager::OnCreated() {
+  SetBindingCondition(&ManagerRootPresent);
+  BindWhileEnabled(InstanceEvent(&SceneController::OnSceneLoaded), &InputManager::ClearStartedOnSceneLoaded);
 }
 
 void InputManager::Register(eng::TypeRegistry& types) {

@@ -25,8 +25,7 @@ class InputManager : public Singleton<InputManager> {
   static void Register(eng::TypeRegistry& types);
 
  protected:
-  void OnEnabled() override;
-  void OnDisabled() override;
+  void OnCreated() override;
   void OnFrame() override { OnTapHoldInput(); }
 
  private:

@@ -64,4 +64,14 @@ class ComponentSingleton : public eng::Component {
   static inline eng::Ref<T> m_Instance;
 };
 
+// A source for eng::Component::BindWhileEnabled: the event `field` of T's instance found at the
+// enable, or none while there is no instance.
+template <class T, class E>
+auto InstanceEvent(E T::*field) {
+  return [field]() -> E* {
+    T* instance = T::Instance();
+    return instance ? &(instance->*field) : nullptr;
+  };
+}
+
 }  // namespace game

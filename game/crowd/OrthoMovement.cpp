@@ -31,6 +31,12 @@ void OrthoMovement::TapUp() {
   dif = eng::Vec3{0, 0, 0};
 }
 
+void OrthoMovement::OnCreated() {
+  SetBindingCondition(&ManagerRootPresent);
+  BindWhileEnabled(InstanceEvent(&InputManager::OnTapDown), &OrthoMovement::GetFirstPos);
+  BindWhileEnabled(InstanceEvent(&InputManager::OnTapUp), &OrthoMovement::TapUp);
+}
+
 void OrthoMovement::OnEnabled() {
   dif = rotationDif = eng::Vec3{0, 0, 0};
   if (GetEngine().Pointer().ButtonHeld()) {
@@ -38,19 +44,6 @@ void OrthoMovement::OnEnabled() {
   } else {
     isTouching = false;
     firstPos = rotateFirstPos = mousePos;
-  }
-  if (!ManagerRootPresent()) return;
-  if (InputManager* input = InputManager::Instance()) {
-    input->OnTapDown.AddListener(this, &OrthoMovement::GetFirstPos);
-    input->OnTapUp.AddListener(this, &OrthoMovement::TapUp);
-  }
-}
-
-void OrthoMovement::OnDisabled() {
-  if (!ManagerRootPresent()) return;
-  if (InputManager* input = InputManager::Instance()) {
-    input->OnTapDown.RemoveListener(this, &OrthoMovement::GetFirstPos);
-    input->OnTapUp.RemoveListener(this, &OrthoMovement::TapUp);
   }
 }
 

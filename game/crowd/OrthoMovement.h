@@ -29,8 +29,8 @@ class OrthoMovement : public eng::Component {
  protected:
   // Wires the tap events and takes the finger's state from the pointer: a finger that went down or
   // up while the tracker was disabled (portal travel) is seen as it is now, with fresh anchors.
+  void OnCreated() override;
   void OnEnabled() override;
-  void OnDisabled() override;
   void OnFrame() override;
 
  private:

@@ -79,22 +79,11 @@ void PlayerMovement::OnCreated() {
   moveSpeed = static_cast<float>(maxSpeed);
   Ortho = GetEntity().Get<OrthoMovement>();
   offSetX = GetTransform().Position().x;
-}
-
-void PlayerMovement::OnEnabled() {
-  if (!ManagerRootPresent()) return;
-  if (LevelManager* lm = LevelManager::Instance()) lm->OnLevelStart.AddListener(this, &PlayerMovement::StartRun);
-  EventManager::OnFinish.AddListener(this, &PlayerMovement::OnFinishInvoke);
-  EventManager::OnLevelComplete.AddListener(this, &PlayerMovement::SetAnimation);
-  if (GameManager* gm = GameManager::Instance()) gm->OnStageFail.AddListener(this, &PlayerMovement::StopRun);
-}
-
-void PlayerMovement::OnDisabled() {
-  if (!ManagerRootPresent()) return;
-  if (LevelManager* lm = LevelManager::Instance()) lm->OnLevelStart.RemoveListener(this, &PlayerMovement::StartRun);
-  EventManager::OnFinish.RemoveListener(this, &PlayerMovement::OnFinishInvoke);
-  EventManager::OnLevelComplete.RemoveListener(this, &PlayerMovement::SetAnimation);
-  if (GameManager* gm = GameManager::Instance()) gm->OnStageFail.RemoveListener(this, &PlayerMovement::StopRun);
+  SetBindingCondition(&ManagerRootPresent);
+  BindWhileEnabled(InstanceEvent(&LevelManager::OnLevelStart), &PlayerMovement::StartRun);
+  BindWhileEnabled(&EventManager::OnFinish, &PlayerMovement::OnFinishInvoke);
+  BindWhileEnabled(&EventManager::OnLevelComplete, &PlayerMovement::SetAnimation);
+  BindWhileEnabled(InstanceEvent(&GameManager::OnStageFail), &PlayerMovement::StopRun);
 }
 
 void PlayerMovement::OnFrame() {

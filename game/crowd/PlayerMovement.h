@@ -66,8 +66,6 @@ class PlayerMovement : public eng::Component {
 
  protected:
   void OnCreated() override;
-  void OnEnabled() override;
-  void OnDisabled() override;
   void OnFrame() override;
 
  private:

@@ -47,14 +47,12 @@ void PlayerSoldier::Forget(const Soldier& s) {
   ReportCount();
 }
 
-void PlayerSoldier::OnCreated() { _portalActivator = GetEngine().FindFirstOfType<WallSequenceFlag>(); }
-
-void PlayerSoldier::OnEnabled() {
-  EventManager::OnFinish.AddListener(this, &PlayerSoldier::SetParentNull);
-  ReportCount();
+void PlayerSoldier::OnCreated() {
+  _portalActivator = GetEngine().FindFirstOfType<WallSequenceFlag>();
+  BindWhileEnabled(&EventManager::OnFinish, &PlayerSoldier::SetParentNull);
 }
 
-void PlayerSoldier::OnDisabled() { EventManager::OnFinish.RemoveListener(this, &PlayerSoldier::SetParentNull); }
+void PlayerSoldier::OnEnabled() { ReportCount(); }
 
 void PlayerSoldier::InstantiateSoldiers(int amount) {
   eng::Engine& engine = GetEngine();

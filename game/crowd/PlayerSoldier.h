@@ -82,7 +82,6 @@ class PlayerSoldier : public Singleton<PlayerSoldier> {
  protected:
   void OnCreated() override;
   void OnEnabled() override;
-  void OnDisabled() override;
 
  private:
   void ClearList();

@@ -45,14 +45,10 @@ void RagdolController::Collapse() {
   AddForceToRagdollObject(forward, kFailPush);
 }
 
-void RagdolController::OnEnabled() {
-  if (!ManagerRootPresent()) return;
-  if (GameManager* gm = GameManager::Instance()) gm->OnStageFail.AddListener(this, &RagdolController::OnFailed);
-}
-
-void RagdolController::OnDisabled() {
-  if (!ManagerRootPresent()) return;
-  if (GameManager* gm = GameManager::Instance()) gm->OnStageFail.RemoveListener(this, &RagdolController::OnFailed);
+void RagdolController::OnCreated() {
+  DisableRagdoll();
+  SetBindingCondition(&ManagerRootPresent);
+  BindWhileEnabled(InstanceEvent(&GameManager::OnStageFail), &RagdolController::OnFailed);
 }
 
 void RagdolController::Register(eng::TypeRegistry& types) {

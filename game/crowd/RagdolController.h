@@ -25,9 +25,7 @@ class RagdolController : public RagdollBase {
   static void Register(eng::TypeRegistry& types);
 
  protected:
-  void OnCreated() override { DisableRagdoll(); }
-  void OnEnabled() override;
-  void OnDisabled() override;
+  void OnCreated() override;
 };
 
 }  // namespace game

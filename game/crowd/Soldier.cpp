@@ -29,26 +29,19 @@ void Soldier::OnCreated() {
   const size_t index = GetEngine().Live<Soldier>().Places();
   const double offset = static_cast<double>(index + 1) * 0.6180339887;
   if (eng::Animator* a = _animator.Get()) a->cycleOffset = static_cast<float>(offset - std::floor(offset));
+  BindWhileEnabled(&LaunchToWall, &Soldier::MoveTowardsWall);
+  BindWhileEnabled(&EventManager::OnLevelComplete, &Soldier::SetDance);
+  BindWhileEnabled(InstanceEvent(&LevelManager::OnLevelStart), &Soldier::StartRunning);
+  BindWhileEnabled(InstanceEvent(&GameManager::OnStageFail), &Soldier::StopRunning);
 }
 
 void Soldier::OnEnabled() {
-  LaunchToWall.AddListener(this, &Soldier::MoveTowardsWall);
-  EventManager::OnLevelComplete.AddListener(this, &Soldier::SetDance);
-  if (LevelManager* levels = LevelManager::Instance()) levels->OnLevelStart.AddListener(this, &Soldier::StartRunning);
-  if (GameManager* game = GameManager::Instance()) game->OnStageFail.AddListener(this, &Soldier::StopRunning);
   // A soldier that joins a crowd already on its way runs with it.
   for (const eng::Entity* e = GetEntity().Parent(); e; e = e->Parent())
     if (const PlayerMovement* m = e->Get<PlayerMovement>()) {
       if (m->IsRunning()) StartRunning();
       break;
     }
-}
-
-void Soldier::OnDisabled() {
-  LaunchToWall.RemoveListener(this, &Soldier::MoveTowardsWall);
-  EventManager::OnLevelComplete.RemoveListener(this, &Soldier::SetDance);
-  if (LevelManager* levels = LevelManager::Instance()) levels->OnLevelStart.RemoveListener(this, &Soldier::StartRunning);
-  if (GameManager* game = GameManager::Instance()) game->OnStageFail.RemoveListener(this, &Soldier::StopRunning);
 }
 
 void Soldier::StartRunning() {

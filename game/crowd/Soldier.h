@@ -37,7 +37,6 @@ class Soldier : public eng::Component {
  protected:
   void OnCreated() override;
   void OnEnabled() override;
-  void OnDisabled() override;
   void OnDestroyed() override;
 
  private:

@@ -55,11 +55,10 @@ void Finishline::TriggerEnter(eng::Entity&) {
 // ---- boss
 
 
-void BossCharacter::OnCreated() { _animator = GetEntity().Get<eng::Animator>(); }
-
-void BossCharacter::OnEnabled() { EventManager::OnFinish.AddListener(this, &BossCharacter::InitiateAttack); }
-
-void BossCharacter::OnDisabled() { EventManager::OnFinish.RemoveListener(this, &BossCharacter::InitiateAttack); }
+void BossCharacter::OnCreated() {
+  _animator = GetEntity().Get<eng::Animator>();
+  BindWhileEnabled(&EventManager::OnFinish, &BossCharacter::InitiateAttack);
+}
 
 void BossCharacter::SetAttack(bool value) {
   if (eng::Animator* a = _animator.Get()) a->SetBool("Attack", value);
@@ -180,14 +179,9 @@ void BossCharacter::ExplodeSoldiers() {
 
 // ---- confetti
 
-void EndGameConfettiController::OnEnabled() {
-  if (!ManagerRootPresent()) return;
-  if (GameManager* gm = GameManager::Instance()) gm->OnStageSuccess.AddListener(this, &EndGameConfettiController::Play);
-}
-
-void EndGameConfettiController::OnDisabled() {
-  if (!ManagerRootPresent()) return;
-  if (GameManager* gm = GameManager::Instance()) gm->OnStageSuccess.RemoveListener(this, &EndGameConfettiController::Play);
+void EndGameConfettiController::OnCreated() {
+  SetBindingCondition(&ManagerRootPresent);
+  BindWhileEnabled(InstanceEvent(&GameManager::OnStageSuccess), &EndGameConfettiController::Play);
 }
 
 void EndGameConfettiController::Play() {

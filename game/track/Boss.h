@@ -69,8 +69,6 @@ class BossCharacter : public WalkTarget {
 
  protected:
   void OnCreated() override;
-  void OnEnabled() override;
-  void OnDisabled() override;
   void OnFrame() override;
 
  private:
@@ -100,8 +98,7 @@ class EndGameConfettiController : public eng::Component {
   static void Register(eng::TypeRegistry& types);
 
  protected:
-  void OnEnabled() override;
-  void OnDisabled() override;
+  void OnCreated() override;
 
  private:
   void Play();

@@ -75,11 +75,8 @@ void PortalActivator::OnCreated() {
   _playerMovement = e.Get<PlayerMovement>();
   _rb = e.Get<eng::RigidBody>();
   if (GameManager* gm = GameManager::Instance()) gm->OnStageFail.AddListener(this, &PortalActivator::StopOnFail);
+  BindWhileEnabled(&EventManager::OnFinish, &PortalActivator::DisablePortals);
 }
-
-void PortalActivator::OnEnabled() { EventManager::OnFinish.AddListener(this, &PortalActivator::DisablePortals); }
-
-void PortalActivator::OnDisabled() { EventManager::OnFinish.RemoveListener(this, &PortalActivator::DisablePortals); }
 
 void PortalActivator::OnFrame() {
   if (!hasCollidedWithPortal) return;

@@ -107,8 +107,6 @@ class PortalActivator : public WallSequenceFlag {
 
  protected:
   void OnCreated() override;
-  void OnEnabled() override;
-  void OnDisabled() override;
   void OnFrame() override;
 
  private:

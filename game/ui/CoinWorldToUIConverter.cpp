@@ -15,12 +15,8 @@
 
 namespace game {
 
-void CoinWorldToUIConverter::OnEnabled() {
-  EventManager::OnGemCollected.AddListener(this, &CoinWorldToUIConverter::OnGemCollected);
-}
-
-void CoinWorldToUIConverter::OnDisabled() {
-  EventManager::OnGemCollected.RemoveListener(this, &CoinWorldToUIConverter::OnGemCollected);
+void CoinWorldToUIConverter::OnCreated() {
+  BindWhileEnabled(&EventManager::OnGemCollected, &CoinWorldToUIConverter::OnGemCollected);
 }
 
 eng::Vec3 CoinWorldToUIConverter::WorldToUISpace(const eng::Canvas& canvas, eng::Vec3 worldPosition) const {

@@ -25,8 +25,7 @@ class CoinWorldToUIConverter : public eng::Component {
   static void Register(eng::TypeRegistry& types);
 
  protected:
-  void OnEnabled() override;
-  void OnDisabled() override;
+  void OnCreated() override;
 
  private:
   static constexpr float GEM_MOVEMENT_DURATION = 0.65f;

@@ -34,28 +34,13 @@ void SetActive(const eng::Ref<eng::Entity>& entity, bool active) {
 }
 }  // namespace
 
-void LevelPanel::OnEnabled() {
-  if (!ManagerRootPresent()) return;
-  if (SceneController* scenes = SceneController::Instance())
-    scenes->OnSceneLoaded.AddListener(this, &LevelPanel::SetPanelAttributes);
-  GameManager* game = GameManager::Instance();
-  if (game) game->OnStageSuccess.AddListener(this, &LevelPanel::OnStageSuccess);
-  EventManager::OnGemCollected.AddListener(this, &LevelPanel::CountGem);
-  if (game) game->OnStageFail.AddListener(this, &LevelPanel::OnStageFail);
-  if (LevelManager* levels = LevelManager::Instance())
-    levels->OnLevelStart.AddListener(this, &LevelPanel::ShowInGamePanel);
-}
-
-void LevelPanel::OnDisabled() {
-  if (!ManagerRootPresent()) return;
-  if (SceneController* scenes = SceneController::Instance())
-    scenes->OnSceneLoaded.RemoveListener(this, &LevelPanel::SetPanelAttributes);
-  GameManager* game = GameManager::Instance();
-  if (game) game->OnStageSuccess.RemoveListener(this, &LevelPanel::OnStageSuccess);
-  EventManager::OnGemCollected.RemoveListener(this, &LevelPanel::CountGem);
-  if (game) game->OnStageFail.RemoveListener(this, &LevelPanel::OnStageFail);
-  if (LevelManager* levels = LevelManager::Instance())
-    levels->OnLevelStart.RemoveListener(this, &LevelPanel::ShowInGamePanel);
+void LevelPanel::OnCreated() {
+  SetBindingCondition(&ManagerRootPresent);
+  BindWhileEnabled(InstanceEvent(&SceneController::OnSceneLoaded), &LevelPanel::SetPanelAttributes);
+  BindWhileEnabled(InstanceEvent(&GameManager::OnStageSuccess), &LevelPanel::OnStageSuccess);
+  BindWhileEnabled(&EventManager::OnGemCollected, &LevelPanel::CountGem);
+  BindWhileEnabled(InstanceEvent(&GameManager::OnStageFail), &LevelPanel::OnStageFail);
+  BindWhileEnabled(InstanceEvent(&LevelManager::OnLevelStart), &LevelPanel::ShowInGamePanel);
 }
 
 void LevelPanel::ScaleEndingImage(float to, std::function<void()> then) {

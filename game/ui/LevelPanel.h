@@ -29,8 +29,7 @@ class LevelPanel : public UIPanelBase {
   static void Register(eng::TypeRegistry& types);
 
  protected:
-  void OnEnabled() override;
-  void OnDisabled() override;
+  void OnCreated() override;
 
  private:
   static constexpr float END_GAME_PANEL_OPENING_DELAY = 0.5f;

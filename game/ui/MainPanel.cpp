@@ -26,18 +26,9 @@ void SetMark(const LevelBarUnit& unit, Mark mark) {
 
 }  // namespace
 
-void MainPanel::OnEnabled() {
-  SceneController* scenes = SceneController::Instance();
-  LevelManager* levels = LevelManager::Instance();
-  if (scenes) scenes->OnSceneLoaded.AddListener(this, &MainPanel::ShowMainPanel);
-  if (levels) levels->OnLevelStart.AddListener(static_cast<UIPanelBase*>(this), &UIPanelBase::HidePanel);
-}
-
-void MainPanel::OnDisabled() {
-  SceneController* scenes = SceneController::Instance();
-  LevelManager* levels = LevelManager::Instance();
-  if (scenes) scenes->OnSceneLoaded.RemoveListener(this, &MainPanel::ShowMainPanel);
-  if (levels) levels->OnLevelStart.RemoveListener(static_cast<UIPanelBase*>(this), &UIPanelBase::HidePanel);
+void MainPanel::OnCreated() {
+  BindWhileEnabled(InstanceEvent(&SceneController::OnSceneLoaded), &MainPanel::ShowMainPanel);
+  BindWhileEnabled(InstanceEvent(&LevelManager::OnLevelStart), &UIPanelBase::HidePanel);
 }
 
 void MainPanel::ShowMainPanel() {
@@ -77,18 +68,9 @@ void TutorialPanel::OnStarted() {
   if (eng::RawImage* hand = swerveHand.Get()) handStartPosition = hand->GetTransform().LocalPosition();
 }
 
-void TutorialPanel::OnEnabled() {
-  if (SceneController* scenes = SceneController::Instance())
-    scenes->OnSceneLoaded.AddListener(this, &TutorialPanel::ShowTutorial);
-  if (LevelManager* levels = LevelManager::Instance())
-    levels->OnLevelStart.AddListener(this, &TutorialPanel::HideTutorialPanel);
-}
-
-void TutorialPanel::OnDisabled() {
-  if (SceneController* scenes = SceneController::Instance())
-    scenes->OnSceneLoaded.RemoveListener(this, &TutorialPanel::ShowTutorial);
-  if (LevelManager* levels = LevelManager::Instance())
-    levels->OnLevelStart.RemoveListener(this, &TutorialPanel::HideTutorialPanel);
+void TutorialPanel::OnCreated() {
+  BindWhileEnabled(InstanceEvent(&SceneController::OnSceneLoaded), &TutorialPanel::ShowTutorial);
+  BindWhileEnabled(InstanceEvent(&LevelManager::OnLevelStart), &TutorialPanel::HideTutorialPanel);
 }
 
 void TutorialPanel::ShowTutorial() {

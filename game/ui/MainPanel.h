@@ -29,8 +29,7 @@ class MainPanel : public UIPanelBase {
   static void Register(eng::TypeRegistry& types);
 
  protected:
-  void OnEnabled() override;
-  void OnDisabled() override;
+  void OnCreated() override;
 
  private:
   // Shows the panel through the base (with its interstitial request) and fills the menu. Not the
@@ -46,8 +45,7 @@ class TutorialPanel : public UIPanelBase {
 
  protected:
   void OnStarted() override;
-  void OnEnabled() override;
-  void OnDisabled() override;
+  void OnCreated() override;
 
  private:
   void ShowTutorial();

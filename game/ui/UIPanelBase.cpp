@@ -57,38 +57,16 @@ void UISceneCanvasManager::OnClickStart() {
 
 void InitializePanel::OnStarted() { ShowPanel(); }
 
-void InitializePanel::OnEnabled() {
-  if (!ManagerRootPresent()) return;
-  if (SceneController* scenes = SceneController::Instance())
-    scenes->OnSceneLoaded.AddListener(static_cast<UIPanelBase*>(this), &UIPanelBase::HidePanel);
+void InitializePanel::OnCreated() {
+  SetBindingCondition(&ManagerRootPresent);
+  BindWhileEnabled(InstanceEvent(&SceneController::OnSceneLoaded), &UIPanelBase::HidePanel);
 }
 
-void InitializePanel::OnDisabled() {
-  if (!ManagerRootPresent()) return;
-  if (SceneController* scenes = SceneController::Instance())
-    scenes->OnSceneLoaded.RemoveListener(static_cast<UIPanelBase*>(this), &UIPanelBase::HidePanel);
-}
-
-void BlockInputPanel::OnEnabled() {
-  if (!ManagerRootPresent()) return;
-  UIPanelBase* self = this;
-  if (GameManager* game = GameManager::Instance()) {
-    game->OnStageSuccess.AddListener(self, &UIPanelBase::ShowPanel);
-    game->OnStageFail.AddListener(self, &UIPanelBase::ShowPanel);
-  }
-  if (SceneController* scenes = SceneController::Instance())
-    scenes->OnSceneLoaded.AddListener(self, &UIPanelBase::HidePanel);
-}
-
-void BlockInputPanel::OnDisabled() {
-  if (!ManagerRootPresent()) return;
-  UIPanelBase* self = this;
-  if (GameManager* game = GameManager::Instance()) {
-    game->OnStageSuccess.RemoveListener(self, &UIPanelBase::ShowPanel);
-    game->OnStageFail.RemoveListener(self, &UIPanelBase::ShowPanel);
-  }
-  if (SceneController* scenes = SceneController::Instance())
-    scenes->OnSceneLoaded.RemoveListener(self, &UIPanelBase::HidePanel);
+void BlockInputPanel::OnCreated() {
+  SetBindingCondition(&ManagerRootPresent);
+  BindWhileEnabled(InstanceEvent(&GameManager::OnStageSuccess), &UIPanelBase::ShowPanel);
+  BindWhileEnabled(InstanceEvent(&GameManager::OnStageFail), &UIPanelBase::ShowPanel);
+  BindWhileEnabled(InstanceEvent(&SceneController::OnSceneLoaded), &UIPanelBase::HidePanel);
 }
 
 void UIPanelBase::Register(eng::TypeRegistry& types) {

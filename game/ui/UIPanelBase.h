@@ -62,15 +62,13 @@ class UISceneCanvasManager : public Singleton<UISceneCanvasManager> {
 class InitializePanel : public UIPanelBase {
  protected:
   void OnStarted() override;
-  void OnEnabled() override;
-  void OnDisabled() override;
+  void OnCreated() override;
 };
 
 // Covers the screen from the decision of a stage until the next level scene has loaded.
 class BlockInputPanel : public UIPanelBase {
  protected:
-  void OnEnabled() override;
-  void OnDisabled() override;
+  void OnCreated() override;
 };
 
 }  // namespace game

@@ -21,6 +21,20 @@ void Component::SetEnabled(bool enabled) {
     if (Engine* engine = Engine::CurrentOrNull()) engine->OnComponentEnabledChanged(*this);
 }
 
+void Component::AddBinding(std::unique_ptr<Binding> binding) {
+  bindings_.push_back(std::move(binding));
+  if (live_ && (!bindingCondition_ || bindingCondition_())) bindings_.back()->Connect();
+}
+
+void Component::ConnectBindings() {
+  if (bindings_.empty() || (bindingCondition_ && !bindingCondition_())) return;
+  for (size_t i = 0; i < bindings_.size(); ++i) bindings_[i]->Connect();
+}
+
+void Component::DisconnectBindings() {
+  for (size_t i = 0; i < bindings_.size(); ++i) bindings_[i]->Disconnect();
+}
+
 std::string Component::TypeName() const { return GetEngine().Types().NameOf(typeid(*this)); }
 
 SequenceRef Component::StartSequence(Sequence sequence) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -66,9 +68,59 @@ class Component : public Object {
   virtual void OnDestroyed() {}
   virtual void OnQuit() {}
 
+  // Keeps `op` of this component listening to an event for as long as the component is enabled
+  // and active: each time it is enabled (just before OnEnabled) `source` is asked for the event,
+  // and the listener is connected to it; each time it is disabled (just after OnDisabled) that
+  // same connection is disconnected, without asking `source` again, and harmlessly when the event
+  // has been destroyed meanwhile. `source` is an event pointer or a callable returning one; a null
+  // event leaves the listener unconnected until the next enable. The event type provides
+  // `Connect(owner, op)`, returning a connection that disconnects when it is reset or destroyed.
+  // Call it once, in OnCreated (bound now when called while enabled); bindings are not copied.
+  template <class Source, class C, class... Args>
+  void BindWhileEnabled(Source source, void (C::*op)(Args...)) {
+    static_assert(std::is_base_of_v<Component, C>, "the listener is an operation of a component");
+    C* self = static_cast<C*>(this);
+    AddBinding(std::make_unique<EventBinding<Source, C, Args...>>(std::move(source), self, op));
+  }
+  // When set, checked once at each enable: while it returns false, no binding connects.
+  void SetBindingCondition(bool (*condition)()) { bindingCondition_ = condition; }
+
  private:
   friend class Engine;
   friend class Entity;
+
+  struct Binding {
+    virtual ~Binding() = default;
+    virtual void Connect() = 0;
+    virtual void Disconnect() = 0;
+  };
+  template <class Source, class C, class... Args>
+  struct EventBinding final : Binding {
+    static auto Resolve(Source& s) {
+      if constexpr (std::is_invocable_v<Source&>)
+        return s();
+      else
+        return s;
+    }
+    using EventPtr = std::invoke_result_t<decltype(&EventBinding::Resolve), Source&>;
+    using Op = void (C::*)(Args...);
+    using Handle = decltype(std::declval<EventPtr>()->Connect(std::declval<C*>(), std::declval<Op>()));
+
+    EventBinding(Source s, C* o, Op p) : source(std::move(s)), owner(o), op(p) {}
+    void Connect() override {
+      if (EventPtr event = Resolve(source)) connection = event->Connect(owner, op);
+    }
+    void Disconnect() override { connection = Handle(); }
+
+    Source source;
+    C* owner;
+    Op op;
+    Handle connection;
+  };
+  void AddBinding(std::unique_ptr<Binding> binding);
+  void ConnectBindings();
+  void DisconnectBindings();
+
   // The per-frame step. Override it (at any access) for a step; it is private here so that no
   // override can call this one: a call that reaches it tells the engine that the component's type
   // has no per-frame step, and components of that type leave the frame list for good.
@@ -84,6 +136,8 @@ class Component : public Object {
   bool created_ = false;
   bool started_ = false;
   bool live_ = false;     // OnEnabled has run and OnDisabled has not
+  std::vector<std::unique_ptr<Binding>> bindings_;  // of BindWhileEnabled, in the order made
+  bool (*bindingCondition_)() = nullptr;
   int frameSlot_ = -1;    // index in the engine's per-frame list
   int startSlot_ = -1;    // index in the engine's start-pending list
 };

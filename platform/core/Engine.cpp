@@ -337,12 +337,14 @@ void Engine::SyncComponent(Component& c) {
       c.startSlot_ = static_cast<int>(startList_.size());
       startList_.push_back(&c);
     }
+    c.ConnectBindings();
     c.OnEnabled();
     NoticeLive(c, true);
   } else if (!want && c.live_) {
     c.live_ = false;
     RemoveFromLists(c);
     c.OnDisabled();
+    c.DisconnectBindings();
     NoticeLive(c, false);
   }
 }
@@ -526,6 +528,7 @@ void Engine::DestroyComponentNow(Component& c) {
     c.live_ = false;
     RemoveFromLists(c);
     c.OnDisabled();
+    c.DisconnectBindings();
     NoticeLive(c, false);
   }
   if (c.created_) c.OnDestroyed();

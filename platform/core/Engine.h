@@ -6,13 +6,14 @@
 //   OnCreated   once, when its entity is first active in the hierarchy (even if the component is
 //               disabled). When a scene or subtree becomes active, every component in it is
 //               created first (depth-first, components in order), then every one is enabled.
-//   OnEnabled   each time it becomes enabled while its entity is active in the hierarchy.
+//   OnEnabled   each time it becomes enabled while its entity is active in the hierarchy. The
+//               listeners of BindWhileEnabled are connected just before it.
 //   OnStarted   once, in the start stage of the first frame after it was first enabled, before
 //               its first OnFrame.
 //   OnFrame     every frame while enabled and active.
 //   OnDisabled  each time it stops being enabled-and-active (own flag, entity deactivated, or
-//               destruction). Deactivating an entity also stops the timed sequences its
-//               components own.
+//               destruction); the listeners of BindWhileEnabled are disconnected just after it.
+//               Deactivating an entity also stops the timed sequences its components own.
 //   OnDestroyed once, when it is destroyed (only if it was created).
 //   OnQuit      once, on Engine::Quit, for every live component.
 //
