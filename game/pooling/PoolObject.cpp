@@ -13,19 +13,17 @@ void PoolObject::OnStarted() {
   if (!ManagerRootPresent()) return;
   LevelManager* levels = LevelManager::Instance();
   if (!levels) return;
-  levels->OnLevelFinish.AddListener(this, &PoolObject::MoveUnderPool);
+  levelFinish_ = levels->OnLevelFinish.Connect(this, &PoolObject::MoveUnderPool);
   SceneController* scenes = SceneController::Instance();
   if (!scenes) return;
-  scenes->OnSceneStartedLoading.AddListener(this, &PoolObject::GiveBack);
+  sceneLoading_ = scenes->OnSceneStartedLoading.Connect(this, &PoolObject::GiveBack);
   initScale = GetTransform().LocalScale();
   recorded_ = true;
 }
 
 void PoolObject::OnDestroyed() {
-  if (!ManagerRootPresent()) return;
-  if (LevelManager* levels = LevelManager::Instance()) levels->OnLevelFinish.RemoveListener(this, &PoolObject::MoveUnderPool);
-  if (SceneController* scenes = SceneController::Instance())
-    scenes->OnSceneStartedLoading.RemoveListener(this, &PoolObject::GiveBack);
+  levelFinish_.Disconnect();
+  sceneLoading_.Disconnect();
 }
 
 void PoolObject::MoveUnderPool() {

@@ -3,6 +3,7 @@
 // scene starts loading, so the copy survives the replacement of the level scene.
 #pragma once
 
+#include "game/core/Event.h"
 #include "game/core/Singleton.h"
 #include "platform/math/Vec.h"
 
@@ -30,6 +31,9 @@ class PoolObject : public eng::Component {
   void MoveUnderPool();  // LevelManager.OnLevelFinish
   void GiveBack();       // SceneController.OnSceneStartedLoading
   bool recorded_ = false;
+  // The two listeners added at the start, removed when the copy is destroyed.
+  Connection levelFinish_;
+  Connection sceneLoading_;
 };
 
 }  // namespace game

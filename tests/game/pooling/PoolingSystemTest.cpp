@@ -383,6 +383,19 @@ TEST_F(PoolTest, ALevelChangeBringsHandedOutCopiesBackUnderThePoolInactive) {
   EXPECT_TRUE(log.Errors().empty());
 }
 
+TEST_F(PoolTest, ADestroyedCopyStopsListeningToTheLevelChange) {
+  Boot();
+  Fill({Entry("A", "Fx", 2)});
+  eng::Entity* copy = pool->InstantiateAPS("A");
+  Frames(1);  // its PoolObject starts and subscribes
+  const size_t finishing = m.levels->OnLevelFinish.ListenerCount();
+  const size_t loading = m.scenes->OnSceneStartedLoading.ListenerCount();
+  engine->Destroy(copy);
+  Frames(1);
+  EXPECT_EQ(m.levels->OnLevelFinish.ListenerCount(), finishing - 1);
+  EXPECT_EQ(m.scenes->OnSceneStartedLoading.ListenerCount(), loading - 1);
+}
+
 TEST_F(PoolTest, ADestroyedCopyIsPassedOverAndAGrowingEntryMakesANewOne) {
   Boot();
   Fill({Entry("A", "Fx", 2)});
