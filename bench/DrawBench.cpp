@@ -1,6 +1,6 @@
 // Drawing benchmarks: the CPU side of a frame of a level-like scene (a track, gates and a crowd of
-// running soldiers, each one figure instance whose limbs the vertex shader swings, seen from a main
-// camera) at 540 x 960 — the scene walk and
+// running soldiers, each one figure instance whose limbs the vertex shader swings and a blob shadow,
+// seen from a main camera) at 540 x 960 — the scene walk and
 // draw-list build, then the submission to the offscreen OpenGL ES renderer (the GPU's own work is
 // waited for outside the timing) — against a raw baseline of the same run that only computes the
 // soldiers' model matrices into a flat array. submit_cpu_ms is the main thread's own CPU time in
@@ -79,7 +79,9 @@ std::unique_ptr<eng::Engine> CrowdScene(int soldiers) {
     auto* animator = s->AddComponent<eng::Animator>();
     animator->controller = run;
     animator->cycleOffset = static_cast<float>(i % 7) / 7;
-    add("Body", s, {0, 0, 0}, {0.85f, 0.85f, 0.85f}, eng::Primitive::Figure, {0.2f, 0.5f, 1, 1});
+    add("Body", s, {0, 0, 0}, {0.85f, 0.85f, 0.85f}, eng::Primitive::Figure, {0.2f, 0.5f, 1, 1})
+        ->Get<eng::MeshRenderer>()
+        ->shadow = eng::ShadowCast::Blob;  // as the game's soldiers
   }
   engine->Step(1.0f / 60);
   return engine;

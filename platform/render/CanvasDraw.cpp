@@ -1,5 +1,5 @@
 // Turning the canvases into drawing items: rectangles, images (whole or filled), raw images and
-// labels, with each entity's canvas group alpha. The canvases, the walk and each rectangle's
+// labels, with each entity's canvas group alpha; and where the particles over the interface go. The canvases, the walk and each rectangle's
 // placement come from the canvas module (CanvasesInDrawOrder, ForEachInDrawOrder,
 // CanvasPlacement), the same ones the finger's hit test uses.
 #include <algorithm>
@@ -7,6 +7,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/render/DrawList.h"
+#include "platform/render/ParticleOverlay.h"
 #include "platform/ui/Canvas.h"
 
 namespace eng {
@@ -65,11 +66,19 @@ void DrawEntity(const Entity& e, Vec2 screenSize, std::vector<CanvasItem>& out) 
 
 }  // namespace
 
-void BuildCanvasDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
+bool BuildCanvasDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
   static thread_local std::vector<Canvas*> canvases;  // kept, so a steady frame does not allocate
   CanvasesInDrawOrder(engine, canvases);
+  bool overlay = false;
   for (const Canvas* canvas : canvases)
-    ForEachInDrawOrder(*canvas, [&](const Entity& e) { DrawEntity(e, screenSize, out.canvas); });
+    ForEachInDrawOrder(*canvas, [&](const Entity& e) {
+      if (const ParticleOverlay* marker = e.Get<ParticleOverlay>(); !overlay && marker && marker->IsActiveAndEnabled()) {
+        overlay = true;
+        out.overlayAt = out.canvas.size();
+      }
+      DrawEntity(e, screenSize, out.canvas);
+    });
+  return overlay;
 }
 
 }  // namespace eng
