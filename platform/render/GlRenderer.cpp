@@ -120,7 +120,10 @@ void main() {
   vec3 ambient = mix(vec3(0.36, 0.36, 0.40), vec3(0.52, 0.55, 0.60), 0.5 + 0.5 * n.y);
   vec3 colour = vColor.rgb * (ambient + vec3(0.50, 0.48, 0.44) * diffuse);
   vec3 toEye = normalize(uEye - vWorld);
-  float shine = pow(max(dot(n, normalize(toEye + uToLight)), 0.0), 40.0) * 0.07 * light;
+  // The highlight's 40th power by squarings (8th, then 32nd times 8th): cheaper per pixel than pow.
+  float h = max(dot(n, normalize(toEye + uToLight)), 0.0);
+  float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h16 = h8 * h8;
+  float shine = h16 * h16 * h8 * 0.07 * light;
   colour += vec3(shine);
   float fog = smoothstep(uFog.x, uFog.y, length(vWorld - uEye));
   oColor = vec4(mix(colour, uHorizon, fog), vColor.a);
@@ -708,7 +711,8 @@ void Renderer::Impl::UploadInstances(const DrawList& list, const Mat4& shadow) {
   // Every instance once, in list order; then, for a pass that cannot show all of a batch, the ones
   // it can, after the rest. An instance whose bounding sphere lies outside what the main camera or
   // the light's map sees is not drawn in that pass: it would not have reached a pixel.
-  // At most every instance three times: once, then in each pass.
+  // At most every instance three times: once, then in each pass. The main pass draws each batch
+  // near to far.
   const size_t most = list.InstanceCount() * 3;
   if (instanceData.size() < most * kInstanceFloats) instanceData.resize(most * kInstanceFloats);
   GLintptr written = 0;
@@ -747,13 +751,22 @@ void Renderer::Impl::UploadInstances(const DrawList& list, const Mat4& shadow) {
     std::vector<Range>& ranges = shadowPass ? shadowRanges : mainRanges;
     for (size_t i = 0; i < list.opaque.size(); ++i) {
       const MeshBatch& batch = list.opaque[i];
+      const bool sortNearFirst = !shadowPass && batch.instances.size() > 1;
       // The ground and the track (below drawOrder 0) receive shadows but cast none worth the fill;
       // characters of a crowd cast blob shadows instead.
       if (batch.instances.empty() || (shadowPass && (!shadowReady || batch.drawOrder < 0 || !batch.castsShadow))) continue;
       pending.clear();
       for (const MeshInstance& in : batch.instances)
         if (MaySee(planes, centreOf(in.model), radiusOf(batch.mesh, in.model))) pending.push_back(&in);
-      if (pending.size() == batch.instances.size()) {
+      if (sortNearFirst) {
+        // Near to far, so the depth test turns away the hidden pixels of those behind (a crowd
+        // covers most of itself) before they are shaded.
+        const Vec3 eye = list.view.eye, forward = list.view.forward;
+        std::sort(pending.begin(), pending.end(), [&](const MeshInstance* a, const MeshInstance* b) {
+          return Dot(centreOf(a->model) - eye, forward) < Dot(centreOf(b->model) - eye, forward);
+        });
+      }
+      if (pending.size() == batch.instances.size() && !sortNearFirst) {
         ranges[i] = all[i];
       } else {
         ranges[i].first = written;
