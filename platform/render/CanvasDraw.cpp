@@ -69,16 +69,21 @@ void DrawEntity(const Entity& e, Vec2 screenSize, std::vector<CanvasItem>& out) 
 bool BuildCanvasDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
   static thread_local std::vector<Canvas*> canvases;  // kept, so a steady frame does not allocate
   CanvasesInDrawOrder(engine, canvases);
-  bool overlay = false;
+  // One reference captured, so the visitor fits in std::function without a heap allocation.
+  struct Walk {
+    Vec2 screenSize;
+    DrawList& out;
+    bool overlay = false;
+  } walk{screenSize, out};
   for (const Canvas* canvas : canvases)
-    ForEachInDrawOrder(*canvas, [&](const Entity& e) {
-      if (const ParticleOverlay* marker = e.Get<ParticleOverlay>(); !overlay && marker && marker->IsActiveAndEnabled()) {
-        overlay = true;
-        out.overlayAt = out.canvas.size();
+    ForEachInDrawOrder(*canvas, [&walk](const Entity& e) {
+      if (const ParticleOverlay* marker = e.Get<ParticleOverlay>(); !walk.overlay && marker && marker->IsActiveAndEnabled()) {
+        walk.overlay = true;
+        walk.out.overlayAt = walk.out.canvas.size();
       }
-      DrawEntity(e, screenSize, out.canvas);
+      DrawEntity(e, walk.screenSize, walk.out.canvas);
     });
-  return overlay;
+  return walk.overlay;
 }
 
 }  // namespace eng
