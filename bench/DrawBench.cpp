@@ -126,7 +126,7 @@ void MeasureFrames(benchmark::State& state, eng::Engine& engine, RawMatrices& ra
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
   };
-  double buildSeconds = 0, submitSeconds = 0, submitCpuSeconds = 0;
+  double buildSeconds = 0, submitSeconds = 0, submitCpuSeconds = 0, finishSeconds = 0;
   long allocations = 0;
   eng::RenderStats most;
   for (auto _ : state) {
@@ -144,6 +144,7 @@ void MeasureFrames(benchmark::State& state, eng::Engine& engine, RawMatrices& ra
     submitCpuSeconds += threadSeconds() - cpuBefore;
     state.PauseTiming();
     renderer->Finish();
+    finishSeconds += std::chrono::duration<double>(Clock::now() - submitted).count();
     const eng::RenderStats s = renderer->LastFrameStats();
     if (s.drawCalls > most.drawCalls) most = s;
     state.ResumeTiming();
@@ -172,6 +173,9 @@ void MeasureFrames(benchmark::State& state, eng::Engine& engine, RawMatrices& ra
   state.counters["submit_ms"] = submitSeconds * 1e3 / n;
   state.counters["submit_cpu_ms"] = submitCpuSeconds * 1e3 / n;
   state.counters["cpu_ms"] = (buildSeconds + submitSeconds) * 1e3 / n;
+  // The rest of the frame on this driver: waiting after the submission until the picture is done
+  // (on a software rasterizer, its worker threads' shading; untimed above).
+  state.counters["finish_ms"] = finishSeconds * 1e3 / n;
   state.counters["raw_ms"] = rawSeconds * 1e3 / n;
   state.counters["cpu_over_raw"] = (buildSeconds + submitSeconds) / rawSeconds;
 }
