@@ -58,7 +58,8 @@ struct Renderer::Impl {
   // Camera-facing round sprites, blended without writing depth.
   void DrawSprites(const std::vector<ParticleSprite>& sprites, const SceneView& view, const Color& horizon, float fogStart,
                    float fogEnd);
-  void DrawFlat(const CanvasItem* begin, const CanvasItem* end, bool depthTested, float screenW, float screenH);
+  // The items from first up to last as quads, tested against the scene's depth or over everything.
+  void DrawFlat(const CanvasItem* first, const CanvasItem* last, bool depthTested, float screenW, float screenH);
 
   RenderAssets assets;
   std::set<std::string> reported;  // problems already in the error log
