@@ -34,19 +34,22 @@ constexpr float kBlobLean = 0.6f;  // a blob shadow's shift away from the light,
 // Distance fog: from the share kFogStart of the far plane (at most kFogStartMax units) to the far plane
 // or kFogEndMax units, whichever is nearer.
 constexpr float kFogStartMax = 45, kFogEndMax = 190;
-constexpr int kInstanceFloats = 24;  // a model matrix, a colour and a figure's four limb swings
+// A model matrix, a colour, and the cosines and sines of a figure's four limb swings (worked out
+// once per instance, not at every corner).
+constexpr int kInstanceFloats = 28;
 constexpr int kVertexFloats = 8;     // position, normal, the limb it swings with, its paint
 
-// The figure's limbs turned about their pivots (uPivots, by part) by the instance's swings, the
-// same turn as SwingAbout (Mesh.h); other meshes have every corner on part 0, which stays put.
+// The figure's limbs turned about their pivots (uPivots, by part) by the instance's swings (their
+// cosines and sines), the same turn as SwingAbout (Mesh.h); other meshes have every corner on
+// part 0, which stays put.
 #define FIGURE_LIMBS \
   "layout(location = 7) in vec2 aPartPaint;\n" \
-  "layout(location = 8) in vec4 aLimbs;\n" \
+  "layout(location = 8) in vec4 aLimbCos;\n" \
+  "layout(location = 9) in vec4 aLimbSin;\n" \
   "uniform vec3 uPivots[5];\n" \
   "vec3 Swing(vec3 v, float c, float s) { return vec3(v.x, v.y * c + v.z * s, -v.y * s + v.z * c); }\n" \
-  "float LimbAngle() {\n" \
-  "  int part = int(aPartPaint.x + 0.5);\n" \
-  "  return part == 1 ? aLimbs.x : part == 2 ? aLimbs.y : part == 3 ? aLimbs.z : part == 4 ? aLimbs.w : 0.0;\n" \
+  "float OfPart(int part, vec4 v, float none) {\n" \
+  "  return part == 1 ? v.x : part == 2 ? v.y : part == 3 ? v.z : part == 4 ? v.w : none;\n" \
   "}\n"
 
 const char* kMeshVertex = "#version 300 es\n" FIGURE_LIMBS R"(
@@ -77,8 +80,7 @@ void main() {
   vec3 position = aPosition;
   vec3 normal = aNormal;
   if (part != 0) {
-    float angle = LimbAngle();
-    float c = cos(angle), s = sin(angle);
+    float c = OfPart(part, aLimbCos, 1.0), s = OfPart(part, aLimbSin, 0.0);
     position = uPivots[part] + Swing(aPosition - uPivots[part], c, s);
     normal = Swing(aNormal, c, s);
   }
@@ -140,10 +142,8 @@ uniform mat4 uWorldToShadow;
 void main() {
   int part = int(aPartPaint.x + 0.5);
   vec3 position = aPosition;
-  if (part != 0) {
-    float angle = LimbAngle();
-    position = uPivots[part] + Swing(aPosition - uPivots[part], cos(angle), sin(angle));
-  }
+  if (part != 0)
+    position = uPivots[part] + Swing(aPosition - uPivots[part], OfPart(part, aLimbCos, 1.0), OfPart(part, aLimbSin, 0.0));
   gl_Position = uWorldToShadow * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(position, 1.0);
 }
 )";
@@ -448,7 +448,7 @@ bool Renderer::Impl::Init(std::string& error) {
     glEnableVertexAttribArray(7);
     glVertexAttribPointer(7, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    for (GLuint a : {2u, 3u, 4u, 5u, 6u, 8u}) {
+    for (GLuint a : {2u, 3u, 4u, 5u, 6u, 8u, 9u}) {
       glEnableVertexAttribArray(a);
       glVertexAttribDivisor(a, 1);
     }
@@ -645,10 +645,10 @@ void Renderer::Impl::PolygonOffset(bool on, float factor, float units) {
 void Renderer::Impl::BindInstances(GLintptr firstInstance) {
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   const GLsizei stride = kInstanceFloats * sizeof(float);
-  for (GLuint a = 0; a < 6; ++a)
-    glVertexAttribPointer(a < 5 ? 2 + a : 8, 4, GL_FLOAT, GL_FALSE, stride,
+  for (GLuint a = 0; a < 7; ++a)
+    glVertexAttribPointer(a < 5 ? 2 + a : 3 + a, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(firstInstance * stride + static_cast<GLintptr>(a * 4 * sizeof(float))));
-  stats.stateChanges += 7;
+  stats.stateChanges += 8;
 }
 
 void Renderer::Impl::DrawInstances(Primitive mesh, bool mirrored, GLintptr first, GLsizei count) {
@@ -720,7 +720,11 @@ void Renderer::Impl::UploadInstances(const DrawList& list, const Mat4& shadow) {
     float* to = instanceData.data() + static_cast<size_t>(written) * kInstanceFloats;
     std::copy(in.model.m.begin(), in.model.m.end(), to);
     to[16] = in.color.r, to[17] = in.color.g, to[18] = in.color.b, to[19] = in.color.a;
-    std::copy(in.limbs.begin(), in.limbs.end(), to + 20);
+    for (size_t l = 0; l < 4; ++l) {
+      const float angle = in.limbs[l];
+      to[20 + l] = angle == 0 ? 1 : std::cos(angle);
+      to[24 + l] = angle == 0 ? 0 : std::sin(angle);
+    }
     return written++;
   };
   auto radiusOf = [this](Primitive mesh, const Mat4& model) {
