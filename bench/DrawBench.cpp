@@ -1,6 +1,6 @@
 // Drawing benchmarks: the CPU side of a frame of a level-like scene (a track, gates and a crowd of
-// running soldiers, each one figure instance whose limbs the vertex shader swings, seen from a main
-// camera) at 540 x 960 — the scene walk and
+// running soldiers, each one figure instance whose limbs the vertex shader swings and a blob shadow,
+// seen from a main camera) at 540 x 960 — the scene walk and
 // draw-list build, then the submission to the offscreen OpenGL ES renderer (the GPU's own work is
 // waited for outside the timing) — against a raw baseline of the same run that only computes the
 // soldiers' model matrices into a flat array. submit_cpu_ms is the main thread's own CPU time in
@@ -79,7 +79,9 @@ std::unique_ptr<eng::Engine> CrowdScene(int soldiers) {
     auto* animator = s->AddComponent<eng::Animator>();
     animator->controller = run;
     animator->cycleOffset = static_cast<float>(i % 7) / 7;
-    add("Body", s, {0, 0, 0}, {0.85f, 0.85f, 0.85f}, eng::Primitive::Figure, {0.2f, 0.5f, 1, 1});
+    add("Body", s, {0, 0, 0}, {0.85f, 0.85f, 0.85f}, eng::Primitive::Figure, {0.2f, 0.5f, 1, 1})
+        ->Get<eng::MeshRenderer>()
+        ->shadow = eng::ShadowCast::Blob;  // as the game's soldiers
   }
   engine->Step(1.0f / 60);
   return engine;
@@ -124,7 +126,7 @@ void MeasureFrames(benchmark::State& state, eng::Engine& engine, RawMatrices& ra
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
   };
-  double buildSeconds = 0, submitSeconds = 0, submitCpuSeconds = 0;
+  double buildSeconds = 0, submitSeconds = 0, submitCpuSeconds = 0, finishSeconds = 0;
   long allocations = 0;
   eng::RenderStats most;
   for (auto _ : state) {
@@ -142,6 +144,7 @@ void MeasureFrames(benchmark::State& state, eng::Engine& engine, RawMatrices& ra
     submitCpuSeconds += threadSeconds() - cpuBefore;
     state.PauseTiming();
     renderer->Finish();
+    finishSeconds += std::chrono::duration<double>(Clock::now() - submitted).count();
     const eng::RenderStats s = renderer->LastFrameStats();
     if (s.drawCalls > most.drawCalls) most = s;
     state.ResumeTiming();
@@ -170,6 +173,9 @@ void MeasureFrames(benchmark::State& state, eng::Engine& engine, RawMatrices& ra
   state.counters["submit_ms"] = submitSeconds * 1e3 / n;
   state.counters["submit_cpu_ms"] = submitCpuSeconds * 1e3 / n;
   state.counters["cpu_ms"] = (buildSeconds + submitSeconds) * 1e3 / n;
+  // The rest of the frame on this driver: waiting after the submission until the picture is done
+  // (on a software rasterizer, its worker threads' shading; untimed above).
+  state.counters["finish_ms"] = finishSeconds * 1e3 / n;
   state.counters["raw_ms"] = rawSeconds * 1e3 / n;
   state.counters["cpu_over_raw"] = (buildSeconds + submitSeconds) / rawSeconds;
 }

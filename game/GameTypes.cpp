@@ -18,7 +18,6 @@
 #include "game/shop/ShopManager.h"
 #include "game/track/TrackTypes.h"
 #include "game/ui/CoinWorldToUIConverter.h"
-#include "game/ui/ConfettiOverlay.h"
 #include "game/ui/CrowdBadge.h"
 #include "game/ui/LevelPanel.h"
 #include "game/ui/MainPanel.h"
@@ -55,7 +54,6 @@ void RegisterGameTypes(eng::TypeRegistry& types) {
   LevelPanel::Register(types);
   MainPanel::Register(types);
   CrowdBadge::Register(types);
-  ConfettiOverlay::Register(types);
   TutorialPanel::Register(types);
   CoinWorldToUIConverter::Register(types);
   HoverAnimation::Register(types);

@@ -128,6 +128,7 @@ void ParticleModule::RegisterTypes(TypeRegistry& types) {
       .Field("radius", &ParticleEffect::radius)
       .Field("colors", &ParticleEffect::colors)
       .Field("seed", &ParticleEffect::seed)
+      .Field("overInterface", &ParticleEffect::overInterface)
       .Runtime([](const ParticleEffect& p) {
         return nlohmann::ordered_json{{"playing", p.IsPlaying()}, {"elapsed", std::round(static_cast<double>(p.Elapsed()) * 1e4) / 1e4}};
       })

@@ -50,6 +50,9 @@ class ParticleEffect : public Component {
   // Not 0: every play scatters its particles by this seed and draws nothing from the engine's
   // random generator (an effect on every new character leaves the game's draws as they were).
   int seed = 0;
+  // Drawn over the interface, where a canvas's ParticleOverlay stands among its items (confetti
+  // over the win screen's dim), instead of in the scene; in the scene while no such marker is live.
+  bool overInterface = false;
 
   // Starts a play from its beginning (again, if it is playing), with a new seed taken from the
   // engine's random generator (or `seed`). Nothing plays while the effect is not active and enabled.

@@ -1,5 +1,5 @@
 // Turning the canvases into drawing items: rectangles, images (whole or filled), raw images and
-// labels, with each entity's canvas group alpha. The canvases, the walk and each rectangle's
+// labels, with each entity's canvas group alpha; and where the particles over the interface go. The canvases, the walk and each rectangle's
 // placement come from the canvas module (CanvasesInDrawOrder, ForEachInDrawOrder,
 // CanvasPlacement), the same ones the finger's hit test uses.
 #include <algorithm>
@@ -7,6 +7,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/render/DrawList.h"
+#include "platform/render/ParticleOverlay.h"
 #include "platform/ui/Canvas.h"
 
 namespace eng {
@@ -65,11 +66,24 @@ void DrawEntity(const Entity& e, Vec2 screenSize, std::vector<CanvasItem>& out) 
 
 }  // namespace
 
-void BuildCanvasDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
+bool BuildCanvasDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
   static thread_local std::vector<Canvas*> canvases;  // kept, so a steady frame does not allocate
   CanvasesInDrawOrder(engine, canvases);
+  // One reference captured, so the visitor fits in std::function without a heap allocation.
+  struct Walk {
+    Vec2 screenSize;
+    DrawList& out;
+    bool overlay = false;
+  } walk{screenSize, out};
   for (const Canvas* canvas : canvases)
-    ForEachInDrawOrder(*canvas, [&](const Entity& e) { DrawEntity(e, screenSize, out.canvas); });
+    ForEachInDrawOrder(*canvas, [&walk](const Entity& e) {
+      if (const ParticleOverlay* marker = e.Get<ParticleOverlay>(); !walk.overlay && marker && marker->IsActiveAndEnabled()) {
+        walk.overlay = true;
+        walk.out.overlayAt = walk.out.canvas.size();
+      }
+      DrawEntity(e, walk.screenSize, walk.out.canvas);
+    });
+  return walk.overlay;
 }
 
 }  // namespace eng

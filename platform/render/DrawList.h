@@ -32,12 +32,22 @@ struct MeshInstance {
 };
 
 // Instances of one primitive drawn with one call. `mirrored` instances have a negative scale, so
-// their corners run the other way round.
+// their corners run the other way round. Only batches that cast into the shadow map are drawn in
+// its pass.
 struct MeshBatch {
   Primitive mesh = Primitive::Box;
   int drawOrder = 0;
   bool mirrored = false;
+  bool castsShadow = true;
   std::vector<MeshInstance> instances;
+};
+
+// A soft round shadow on the ground: a dark disc of `radius` world units lying flat at `centre`
+// (a character's feet), darkest in the middle, as opaque as its caster.
+struct BlobShadow {
+  Vec3 centre;
+  float radius = 0;
+  float opacity = 1;
 };
 
 // A see-through instance (alpha below 1): drawn after everything opaque, far to near.
@@ -94,18 +104,26 @@ struct DrawList {
   SceneView view;
   std::vector<MeshBatch> opaque;               // by drawOrder (lower first), then mesh
   std::vector<TranslucentInstance> translucent;  // far to near
+  std::vector<BlobShadow> blobShadows;
   std::vector<ParticleSprite> particles;
   std::vector<CanvasItem> worldLabels;  // text items, far to near, drawn after the scene
   std::vector<CanvasItem> canvas;       // back to front, drawn over everything else
+  // Particles over the interface, through the main camera but without the scene's depth: drawn
+  // after the first `overlayAt` canvas items and before the rest.
+  std::vector<ParticleSprite> overlayParticles;
+  size_t overlayAt = 0;
 
   // Empties the list but keeps the batches' storage, so a steady frame does not allocate.
   void Clear() {
     view = SceneView{};
     for (MeshBatch& b : opaque) b.instances.clear();
     translucent.clear();
+    blobShadows.clear();
     particles.clear();
     worldLabels.clear();
     canvas.clear();
+    overlayParticles.clear();
+    overlayAt = 0;
   }
   // Instances in all batches (opaque and translucent).
   size_t InstanceCount() const {
@@ -120,12 +138,14 @@ struct DrawList {
 inline constexpr float kWorldLabelUnitsPerPoint = 0.02f;
 
 // Fills `out` with the whole frame at the given screen size: the scene, the labels in it, then the
-// canvases.
+// canvases. Particles of effects that play over the interface go between the canvas items where a
+// live ParticleOverlay stands, or into the scene when there is none.
 void BuildFrame(Engine& engine, Vec2 screenSize, DrawList& out);
 
 // The 3D scene through the main camera: every live renderer as an instance of its primitive in
-// its animator's pose, opaque ones grouped by drawOrder and mesh, see-through ones sorted far to
-// near; playing particle effects as sprites. Without a main camera the view stays invisible and
+// its animator's pose, opaque ones grouped by drawOrder, mesh and whether they cast into the
+// shadow map, see-through ones sorted far to near; a blob shadow under each renderer that casts
+// one; playing particle effects as sprites. Without a main camera the view stays invisible and
 // nothing is added.
 void BuildSceneDraw(Engine& engine, Vec2 screenSize, DrawList& out);
 
@@ -143,8 +163,9 @@ void BuildWorldLabelDraw(Engine& engine, Vec2 screenSize, DrawList& out);
 void HideWorldLabelsUnderPanels(DrawList& out);
 
 // The canvases by sortOrder (lower first), each walked depth-first with later siblings on top:
-// the order the finger's hit test uses, so what is drawn on top is what gets the press.
-void BuildCanvasDraw(Engine& engine, Vec2 screenSize, DrawList& out);
+// the order the finger's hit test uses, so what is drawn on top is what gets the press. Returns
+// true, with `overlayAt` set, when a live ParticleOverlay was met (the first one counts).
+bool BuildCanvasDraw(Engine& engine, Vec2 screenSize, DrawList& out);
 
 // The main camera's projection at a screen size (OpenGL clip space, see SceneView).
 Mat4 ViewToClip(const Camera& camera, Vec2 screenSize);

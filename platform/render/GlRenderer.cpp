@@ -30,22 +30,26 @@ constexpr int kShadowMapSize = 1024;
 constexpr float kShadowHalfExtent = 24;  // world units the shadow map covers on either side of its centre
 constexpr float kShadowDepthRange = 80;  // world units along the light
 constexpr float kShadowCentreAhead = 16; // the map centres this far ahead of the camera, on the ground
+constexpr float kBlobLean = 0.6f;  // a blob shadow's shift away from the light, in its radii per unit of the light's height
 // Distance fog: from the share kFogStart of the far plane (at most kFogStartMax units) to the far plane
 // or kFogEndMax units, whichever is nearer.
 constexpr float kFogStartMax = 45, kFogEndMax = 190;
-constexpr int kInstanceFloats = 24;  // a model matrix, a colour and a figure's four limb swings
+// A model matrix, a colour, and the cosines and sines of a figure's four limb swings (worked out
+// once per instance, not at every corner).
+constexpr int kInstanceFloats = 28;
 constexpr int kVertexFloats = 8;     // position, normal, the limb it swings with, its paint
 
-// The figure's limbs turned about their pivots (uPivots, by part) by the instance's swings, the
-// same turn as SwingAbout (Mesh.h); other meshes have every corner on part 0, which stays put.
+// The figure's limbs turned about their pivots (uPivots, by part) by the instance's swings (their
+// cosines and sines), the same turn as SwingAbout (Mesh.h); other meshes have every corner on
+// part 0, which stays put.
 #define FIGURE_LIMBS \
   "layout(location = 7) in vec2 aPartPaint;\n" \
-  "layout(location = 8) in vec4 aLimbs;\n" \
+  "layout(location = 8) in vec4 aLimbCos;\n" \
+  "layout(location = 9) in vec4 aLimbSin;\n" \
   "uniform vec3 uPivots[5];\n" \
   "vec3 Swing(vec3 v, float c, float s) { return vec3(v.x, v.y * c + v.z * s, -v.y * s + v.z * c); }\n" \
-  "float LimbAngle() {\n" \
-  "  int part = int(aPartPaint.x + 0.5);\n" \
-  "  return part == 1 ? aLimbs.x : part == 2 ? aLimbs.y : part == 3 ? aLimbs.z : part == 4 ? aLimbs.w : 0.0;\n" \
+  "float OfPart(int part, vec4 v, float none) {\n" \
+  "  return part == 1 ? v.x : part == 2 ? v.y : part == 3 ? v.z : part == 4 ? v.w : none;\n" \
   "}\n"
 
 const char* kMeshVertex = "#version 300 es\n" FIGURE_LIMBS R"(
@@ -76,8 +80,7 @@ void main() {
   vec3 position = aPosition;
   vec3 normal = aNormal;
   if (part != 0) {
-    float angle = LimbAngle();
-    float c = cos(angle), s = sin(angle);
+    float c = OfPart(part, aLimbCos, 1.0), s = OfPart(part, aLimbSin, 0.0);
     position = uPivots[part] + Swing(aPosition - uPivots[part], c, s);
     normal = Swing(aNormal, c, s);
   }
@@ -119,7 +122,10 @@ void main() {
   vec3 ambient = mix(vec3(0.36, 0.36, 0.40), vec3(0.52, 0.55, 0.60), 0.5 + 0.5 * n.y);
   vec3 colour = vColor.rgb * (ambient + vec3(0.50, 0.48, 0.44) * diffuse);
   vec3 toEye = normalize(uEye - vWorld);
-  float shine = pow(max(dot(n, normalize(toEye + uToLight)), 0.0), 40.0) * 0.07 * light;
+  // The highlight's 40th power by squarings (8th, then 32nd times 8th): cheaper per pixel than pow.
+  float h = max(dot(n, normalize(toEye + uToLight)), 0.0);
+  float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h16 = h8 * h8;
+  float shine = h16 * h16 * h8 * 0.07 * light;
   colour += vec3(shine);
   float fog = smoothstep(uFog.x, uFog.y, length(vWorld - uEye));
   oColor = vec4(mix(colour, uHorizon, fog), vColor.a);
@@ -136,10 +142,8 @@ uniform mat4 uWorldToShadow;
 void main() {
   int part = int(aPartPaint.x + 0.5);
   vec3 position = aPosition;
-  if (part != 0) {
-    float angle = LimbAngle();
-    position = uPivots[part] + Swing(aPosition - uPivots[part], cos(angle), sin(angle));
-  }
+  if (part != 0)
+    position = uPivots[part] + Swing(aPosition - uPivots[part], OfPart(part, aLimbCos, 1.0), OfPart(part, aLimbSin, 0.0));
   gl_Position = uWorldToShadow * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(position, 1.0);
 }
 )";
@@ -209,6 +213,41 @@ void main() {
   float fog = smoothstep(uFog.x, uFog.y, length(vWorld - uEye));
   vec3 colour = vColor.rgb * (1.05 - 0.25 * r);
   oColor = vec4(mix(colour, uHorizon, fog), vColor.a);
+}
+)";
+
+// Blob shadows: a disc lying flat on the ground, darkest in the middle, fading into the fog as the
+// ground does.
+const char* kBlobVertex = R"(#version 300 es
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCentreRadius;
+layout(location = 2) in float aOpacity;
+uniform mat4 uWorldToClip;
+out vec2 vCorner;
+out float vOpacity;
+out vec3 vWorld;
+void main() {
+  vec3 world = aCentreRadius.xyz + vec3(aCorner.x, 0.0, aCorner.y) * (2.0 * aCentreRadius.w);
+  vCorner = aCorner;
+  vOpacity = aOpacity;
+  vWorld = world;
+  gl_Position = uWorldToClip * vec4(world, 1.0);
+}
+)";
+
+const char* kBlobFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vCorner;
+in float vOpacity;
+in highp vec3 vWorld;
+uniform highp vec3 uEye;
+uniform vec2 uFog;
+out vec4 oColor;
+void main() {
+  float r = length(vCorner) * 2.0;
+  float fog = smoothstep(uFog.x, uFog.y, length(vWorld - uEye));
+  float a = (1.0 - smoothstep(0.3, 1.0, r)) * 0.5 * vOpacity * (1.0 - fog);
+  oColor = vec4(0.05, 0.06, 0.10, a);
 }
 )";
 
@@ -320,7 +359,8 @@ bool Renderer::Impl::Init(std::string& error) {
   skyProgram = depthProgram ? Link(kSkyVertex, kSkyFragment, error) : 0;
   spriteProgram = skyProgram ? Link(kSpriteVertex, kSpriteFragment, error) : 0;
   flatProgram = spriteProgram ? Link(kFlatVertex, kFlatFragment, error) : 0;
-  if (!flatProgram) return false;
+  blobProgram = flatProgram ? Link(kBlobVertex, kBlobFragment, error) : 0;
+  if (!blobProgram) return false;
   // The figure's limb pivots, by part (they never change).
   std::array<float, kMeshPartCount * 3> pivots{};
   for (int part = 0; part < kMeshPartCount; ++part) {
@@ -353,6 +393,9 @@ bool Renderer::Impl::Init(std::string& error) {
   spriteUniform.eye = glGetUniformLocation(spriteProgram, "uEye");
   spriteUniform.horizon = glGetUniformLocation(spriteProgram, "uHorizon");
   spriteUniform.fog = glGetUniformLocation(spriteProgram, "uFog");
+  blobUniform.worldToClip = glGetUniformLocation(blobProgram, "uWorldToClip");
+  blobUniform.eye = glGetUniformLocation(blobProgram, "uEye");
+  blobUniform.fog = glGetUniformLocation(blobProgram, "uFog");
   glUseProgram(flatProgram);
   glUniform1i(glGetUniformLocation(flatProgram, "uImage"), 0);
   glUniform1i(glGetUniformLocation(flatProgram, "uGlyphs"), 1);
@@ -405,7 +448,7 @@ bool Renderer::Impl::Init(std::string& error) {
     glEnableVertexAttribArray(7);
     glVertexAttribPointer(7, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    for (GLuint a : {2u, 3u, 4u, 5u, 6u, 8u}) {
+    for (GLuint a : {2u, 3u, 4u, 5u, 6u, 8u, 9u}) {
       glEnableVertexAttribArray(a);
       glVertexAttribDivisor(a, 1);
     }
@@ -427,6 +470,21 @@ bool Renderer::Impl::Init(std::string& error) {
   glVertexAttribDivisor(1, 1);
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
+  glVertexAttribDivisor(2, 1);
+
+  // Blob shadows: the same unit square's corners, per blob its centre, radius and opacity.
+  glGenVertexArrays(1, &blobVao);
+  glBindVertexArray(blobVao);
+  glBindBuffer(GL_ARRAY_BUFFER, spriteCorners);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glGenBuffers(1, &blobBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, blobBuffer);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+  glVertexAttribDivisor(1, 1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
   glVertexAttribDivisor(2, 1);
 
   // Flat quads (labels and canvases): position, uv, colour, mode.
@@ -498,11 +556,11 @@ void Renderer::Impl::Release() {
     glDeleteBuffers(1, &meshBuffer[m]);
     glDeleteBuffers(1, &meshIndices[m]);
   }
-  const GLuint buffers[] = {instanceBuffer, spriteCorners, spriteBuffer, flatBuffer};
-  glDeleteBuffers(4, buffers);
-  const GLuint arrays[] = {spriteVao, flatVao, skyVao};
-  glDeleteVertexArrays(3, arrays);
-  for (GLuint p : {meshProgram, depthProgram, skyProgram, spriteProgram, flatProgram})
+  const GLuint buffers[] = {instanceBuffer, spriteCorners, spriteBuffer, flatBuffer, blobBuffer};
+  glDeleteBuffers(5, buffers);
+  const GLuint arrays[] = {spriteVao, flatVao, skyVao, blobVao};
+  glDeleteVertexArrays(4, arrays);
+  for (GLuint p : {meshProgram, depthProgram, skyProgram, spriteProgram, flatProgram, blobProgram})
     if (p) glDeleteProgram(p);
 }
 
@@ -587,10 +645,10 @@ void Renderer::Impl::PolygonOffset(bool on, float factor, float units) {
 void Renderer::Impl::BindInstances(GLintptr firstInstance) {
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   const GLsizei stride = kInstanceFloats * sizeof(float);
-  for (GLuint a = 0; a < 6; ++a)
-    glVertexAttribPointer(a < 5 ? 2 + a : 8, 4, GL_FLOAT, GL_FALSE, stride,
+  for (GLuint a = 0; a < 7; ++a)
+    glVertexAttribPointer(a < 5 ? 2 + a : 3 + a, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(firstInstance * stride + static_cast<GLintptr>(a * 4 * sizeof(float))));
-  stats.stateChanges += 7;
+  stats.stateChanges += 8;
 }
 
 void Renderer::Impl::DrawInstances(Primitive mesh, bool mirrored, GLintptr first, GLsizei count) {
@@ -653,7 +711,8 @@ void Renderer::Impl::UploadInstances(const DrawList& list, const Mat4& shadow) {
   // Every instance once, in list order; then, for a pass that cannot show all of a batch, the ones
   // it can, after the rest. An instance whose bounding sphere lies outside what the main camera or
   // the light's map sees is not drawn in that pass: it would not have reached a pixel.
-  // At most every instance three times: once, then in each pass.
+  // At most every instance three times: once, then in each pass. The main pass draws each batch
+  // near to far.
   const size_t most = list.InstanceCount() * 3;
   if (instanceData.size() < most * kInstanceFloats) instanceData.resize(most * kInstanceFloats);
   GLintptr written = 0;
@@ -661,7 +720,11 @@ void Renderer::Impl::UploadInstances(const DrawList& list, const Mat4& shadow) {
     float* to = instanceData.data() + static_cast<size_t>(written) * kInstanceFloats;
     std::copy(in.model.m.begin(), in.model.m.end(), to);
     to[16] = in.color.r, to[17] = in.color.g, to[18] = in.color.b, to[19] = in.color.a;
-    std::copy(in.limbs.begin(), in.limbs.end(), to + 20);
+    for (size_t l = 0; l < 4; ++l) {
+      const float angle = in.limbs[l];
+      to[20 + l] = angle == 0 ? 1 : std::cos(angle);
+      to[24 + l] = angle == 0 ? 0 : std::sin(angle);
+    }
     return written++;
   };
   auto radiusOf = [this](Primitive mesh, const Mat4& model) {
@@ -692,12 +755,22 @@ void Renderer::Impl::UploadInstances(const DrawList& list, const Mat4& shadow) {
     std::vector<Range>& ranges = shadowPass ? shadowRanges : mainRanges;
     for (size_t i = 0; i < list.opaque.size(); ++i) {
       const MeshBatch& batch = list.opaque[i];
-      // The ground and the track (below drawOrder 0) receive shadows but cast none worth the fill.
-      if (batch.instances.empty() || (shadowPass && (!shadowReady || batch.drawOrder < 0))) continue;
+      const bool sortNearFirst = !shadowPass && batch.instances.size() > 1;
+      // The ground and the track (below drawOrder 0) receive shadows but cast none worth the fill;
+      // characters of a crowd cast blob shadows instead.
+      if (batch.instances.empty() || (shadowPass && (!shadowReady || batch.drawOrder < 0 || !batch.castsShadow))) continue;
       pending.clear();
       for (const MeshInstance& in : batch.instances)
         if (MaySee(planes, centreOf(in.model), radiusOf(batch.mesh, in.model))) pending.push_back(&in);
-      if (pending.size() == batch.instances.size()) {
+      if (sortNearFirst) {
+        // Near to far, so the depth test turns away the hidden pixels of those behind (a crowd
+        // covers most of itself) before they are shaded.
+        const Vec3 eye = list.view.eye, forward = list.view.forward;
+        std::sort(pending.begin(), pending.end(), [&](const MeshInstance* a, const MeshInstance* b) {
+          return Dot(centreOf(a->model) - eye, forward) < Dot(centreOf(b->model) - eye, forward);
+        });
+      }
+      if (pending.size() == batch.instances.size() && !sortNearFirst) {
         ranges[i] = all[i];
       } else {
         ranges[i].first = written;
@@ -733,6 +806,44 @@ void Renderer::Impl::UploadInstances(const DrawList& list, const Mat4& shadow) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instanceData.data());
     ++stats.uploads;
   }
+}
+
+void Renderer::Impl::DrawBlobShadows(const DrawList& list, float fogStart, float fogEnd) {
+  const auto planes = ClipPlanes(list.view.worldToClip);
+  // Each disc leans a little away from the light, as the caster's own shadow would.
+  const Vec3 away{-kToLight.x / kToLight.y * kBlobLean, 0, -kToLight.z / kToLight.y * kBlobLean};
+  blobData.clear();
+  for (const BlobShadow& b : list.blobShadows) {
+    const Vec3 c = b.centre + away * b.radius;
+    if (b.radius > 0 && b.opacity > 0 && MaySee(planes, c, b.radius))
+      blobData.insert(blobData.end(), {c.x, c.y, c.z, b.radius, std::min(b.opacity, 1.0f)});
+  }
+  if (blobData.empty()) return;
+  // Over the surface the casters stand on: pulled a little towards the camera, not written into depth.
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  glDepthMask(GL_FALSE);
+  stats.stateChanges += 3;
+  PolygonOffset(true, -1.0f, -8.0f);
+  UseProgram(blobProgram);
+  glUniformMatrix4fv(blobUniform.worldToClip, 1, GL_FALSE, list.view.worldToClip.m.data());
+  glUniform3f(blobUniform.eye, list.view.eye.x, list.view.eye.y, list.view.eye.z);
+  glUniform2f(blobUniform.fog, fogStart, fogEnd);
+  stats.uniformSets += 3;
+  BindVertexArray(blobVao);
+  glBindBuffer(GL_ARRAY_BUFFER, blobBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(blobData.size() * sizeof(float)), blobData.data(), GL_STREAM_DRAW);
+  ++stats.stateChanges;
+  ++stats.uploads;
+  FrontFace(GL_CW);
+  glDisable(GL_CULL_FACE);
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(blobData.size() / 5));
+  ++stats.drawCalls;
+  glEnable(GL_CULL_FACE);
+  PolygonOffset(false, 0, 0);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  stats.stateChanges += 4;
 }
 
 Mat4 Renderer::Impl::ShadowMatrix(const SceneView& view) const {
@@ -793,8 +904,34 @@ void Renderer::Impl::AddItem(const CanvasItem& item, float z) {
   }
 }
 
-void Renderer::Impl::DrawFlat(const std::vector<CanvasItem>& items, bool depthTested, float screenW, float screenH) {
-  if (items.empty()) return;
+void Renderer::Impl::DrawSprites(const std::vector<ParticleSprite>& sprites, const SceneView& view, const Color& horizon,
+                                 float fogStart, float fogEnd) {
+  glDisable(GL_CULL_FACE);
+  ++stats.stateChanges;
+  UseProgram(spriteProgram);
+  glUniformMatrix4fv(spriteUniform.worldToClip, 1, GL_FALSE, view.worldToClip.m.data());
+  glUniform3f(spriteUniform.right, view.right.x, view.right.y, view.right.z);
+  glUniform3f(spriteUniform.up, view.up.x, view.up.y, view.up.z);
+  glUniform3f(spriteUniform.eye, view.eye.x, view.eye.y, view.eye.z);
+  glUniform3f(spriteUniform.horizon, horizon.r, horizon.g, horizon.b);
+  glUniform2f(spriteUniform.fog, fogStart, fogEnd);
+  stats.uniformSets += 6;
+  spriteData.clear();
+  for (const ParticleSprite& s : sprites)
+    spriteData.insert(spriteData.end(), {s.position.x, s.position.y, s.position.z, s.size, s.color.r, s.color.g, s.color.b, s.color.a});
+  BindVertexArray(spriteVao);
+  glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(spriteData.size() * sizeof(float)), spriteData.data(), GL_STREAM_DRAW);
+  ++stats.stateChanges;
+  ++stats.uploads;
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(sprites.size()));
+  ++stats.drawCalls;
+  glEnable(GL_CULL_FACE);
+  ++stats.stateChanges;
+}
+
+void Renderer::Impl::DrawFlat(const CanvasItem* first, const CanvasItem* last, bool depthTested, float screenW, float screenH) {
+  if (first == last) return;
   // Lay every item out first (text may add glyphs to the atlas), then upload and draw in runs that
   // share a picture.
   struct Run {
@@ -805,7 +942,8 @@ void Renderer::Impl::DrawFlat(const std::vector<CanvasItem>& items, bool depthTe
   runs.clear();
   flat.clear();
   flatImage = 0;
-  for (const CanvasItem& item : items) {
+  for (const CanvasItem* it = first; it != last; ++it) {
+    const CanvasItem& item = *it;
     GLuint image = flatImage;
     if (item.kind == CanvasItem::Kind::Image) {
       const GLuint texture = Picture(item.sprite);
@@ -926,6 +1064,7 @@ void Renderer::Impl::Draw(const DrawList& list, GLuint target, int width, int he
     stats.stateChanges += 5;
     stats.uniformSets += 5;
     DrawMeshes(list, false);
+    DrawBlobShadows(list, fogStart, fogEnd);
 
     // The sky behind everything, shaded only where nothing opaque was drawn.
     Mat4 clipToWorld;
@@ -950,29 +1089,9 @@ void Renderer::Impl::Draw(const DrawList& list, GLuint target, int width, int he
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     stats.stateChanges += 2;
     if (!list.particles.empty()) {
-      glDisable(GL_CULL_FACE);
       glDepthMask(GL_FALSE);
-      stats.stateChanges += 2;
-      UseProgram(spriteProgram);
-      glUniformMatrix4fv(spriteUniform.worldToClip, 1, GL_FALSE, view.worldToClip.m.data());
-      glUniform3f(spriteUniform.right, view.right.x, view.right.y, view.right.z);
-      glUniform3f(spriteUniform.up, view.up.x, view.up.y, view.up.z);
-      glUniform3f(spriteUniform.eye, view.eye.x, view.eye.y, view.eye.z);
-      glUniform3f(spriteUniform.horizon, h.r, h.g, h.b);
-      glUniform2f(spriteUniform.fog, fogStart, fogEnd);
-      stats.uniformSets += 6;
-      spriteData.clear();
-      for (const ParticleSprite& s : list.particles)
-        spriteData.insert(spriteData.end(), {s.position.x, s.position.y, s.position.z, s.size, s.color.r, s.color.g, s.color.b, s.color.a});
-      BindVertexArray(spriteVao);
-      glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(spriteData.size() * sizeof(float)), spriteData.data(), GL_STREAM_DRAW);
       ++stats.stateChanges;
-      ++stats.uploads;
-      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(list.particles.size()));
-      ++stats.drawCalls;
-      glEnable(GL_CULL_FACE);
-      ++stats.stateChanges;
+      DrawSprites(list.particles, view, h, fogStart, fogEnd);
     }
     if (!translucentRuns.empty()) {
       glDepthMask(GL_FALSE);
@@ -987,8 +1106,19 @@ void Renderer::Impl::Draw(const DrawList& list, GLuint target, int width, int he
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   stats.stateChanges += 3;
   const auto w = static_cast<float>(width), hgt = static_cast<float>(height);
-  DrawFlat(list.worldLabels, true, w, hgt);
-  DrawFlat(list.canvas, false, w, hgt);
+  DrawFlat(list.worldLabels.data(), list.worldLabels.data() + list.worldLabels.size(), true, w, hgt);
+  // The canvases, with the particles over the interface between the items before their place (a
+  // dim) and the rest (a card), tested against no depth.
+  const CanvasItem* canvas = list.canvas.data();
+  const bool overlay = view.visible && !list.overlayParticles.empty();
+  const size_t split = overlay ? std::min(list.overlayAt, list.canvas.size()) : list.canvas.size();
+  DrawFlat(canvas, canvas + split, false, w, hgt);
+  if (overlay) {
+    glDisable(GL_DEPTH_TEST);
+    ++stats.stateChanges;
+    DrawSprites(list.overlayParticles, view, h, fogStart, fogEnd);
+    DrawFlat(canvas + split, canvas + list.canvas.size(), false, w, hgt);
+  }
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
   stats.stateChanges += 2;
@@ -1021,11 +1151,19 @@ EGLDisplay SurfacelessDisplay(std::string& error) {
   return display;
 }
 
+// Makes an offscreen renderer's context current. The window's context is let go first: a GLX
+// context (the window's under X11) and an EGL one cannot both be current on one thread.
+bool MakeEglCurrent(EGLDisplay display, EGLContext context) {
+  if (eglGetCurrentContext() == context) return true;
+  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+  return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
+}
+
 }  // namespace
 
 Renderer::Impl::~Impl() {
   if (offscreen) {
-    eglMakeCurrent(offscreen->display, EGL_NO_SURFACE, EGL_NO_SURFACE, offscreen->context);
+    MakeEglCurrent(offscreen->display, offscreen->context);
     Release();
     const GLuint fbos[] = {offscreen->drawFbo, offscreen->readFbo};
     glDeleteFramebuffers(2, fbos);
@@ -1034,12 +1172,22 @@ Renderer::Impl::~Impl() {
     eglMakeCurrent(offscreen->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(offscreen->display, offscreen->context);
   } else {
+    MakeCurrent();
     Release();
   }
 }
 
 void Renderer::Impl::MakeCurrent() const {
-  if (offscreen) eglMakeCurrent(offscreen->display, EGL_NO_SURFACE, EGL_NO_SURFACE, offscreen->context);
+  if (offscreen) {
+    MakeEglCurrent(offscreen->display, offscreen->context);
+  } else if (window) {
+    // An offscreen context left current is let go (SDL does not know of it); the window's own, when
+    // SDL made it through EGL, stays.
+    const EGLContext current = eglGetCurrentContext();
+    if (current != EGL_NO_CONTEXT && current != windowContext)
+      eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    SDL_GL_MakeCurrent(window, windowContext);
+  }
 }
 
 Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -1068,7 +1216,7 @@ std::unique_ptr<Renderer> Renderer::Offscreen(int width, int height, const Rende
     error = "cannot make an OpenGL ES 3 context through EGL";
     return nullptr;
   }
-  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+  if (!MakeEglCurrent(display, context)) {
     eglDestroyContext(display, context);
     error = "cannot use an EGL context without a surface";
     return nullptr;

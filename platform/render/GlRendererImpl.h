@@ -14,6 +14,8 @@
 #include "platform/render/GlyphAtlas.h"
 #include "platform/render/Renderer.h"
 
+struct SDL_Window;
+
 namespace eng {
 
 // An offscreen renderer's EGL context and framebuffers.
@@ -31,6 +33,8 @@ struct Renderer::Impl {
   // Compiles the shaders and makes the meshes, the shadow map and the textures; needs the context current.
   bool Init(std::string& error);
   void Release();
+  // Makes this renderer's context the thread's current one (a window's and an offscreen one's
+  // take turns on one thread when the window takes --screenshot pictures).
   void MakeCurrent() const;
   void Draw(const DrawList& list, GLuint target, int width, int height);
 
@@ -45,21 +49,29 @@ struct Renderer::Impl {
   void DrawInstances(Primitive mesh, bool mirrored, GLintptr first, GLsizei count);
   void DrawMeshes(const DrawList& list, bool depthOnly);
   void DrawTranslucent();
+  // Soft discs on the ground under the blob casters the camera can see, blended over the opaque scene.
+  void DrawBlobShadows(const DrawList& list, float fogStart, float fogEnd);
   Mat4 ShadowMatrix(const SceneView& view) const;
   void AddQuad(float x0, float y0, float x1, float y1, float z, float u0, float v0, float u1, float v1, const Color& c,
                float mode);
   void AddItem(const CanvasItem& item, float z);
-  void DrawFlat(const std::vector<CanvasItem>& items, bool depthTested, float screenW, float screenH);
+  // Camera-facing round sprites, blended without writing depth.
+  void DrawSprites(const std::vector<ParticleSprite>& sprites, const SceneView& view, const Color& horizon, float fogStart,
+                   float fogEnd);
+  // The items from first up to last as quads, tested against the scene's depth or over everything.
+  void DrawFlat(const CanvasItem* first, const CanvasItem* last, bool depthTested, float screenW, float screenH);
 
   RenderAssets assets;
   std::set<std::string> reported;  // problems already in the error log
   GlyphAtlas atlas;
   std::unique_ptr<OffscreenTarget> offscreen;  // null for a window's renderer
+  SDL_Window* window = nullptr;                 // a window's renderer: its window and context (SDL_GLContext)
+  void* windowContext = nullptr;
   int width = 0, height = 0;
   int windowSamples = 1;
   uint64_t frame = 0;
 
-  GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0, spriteProgram = 0, flatProgram = 0;
+  GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0, spriteProgram = 0, flatProgram = 0, blobProgram = 0;
   // Where each program's per-frame uniforms are (looked up once).
   struct {
     GLint worldToClip = -1, worldToShadow = -1, eye = -1, horizon = -1, fog = -1;
@@ -71,6 +83,9 @@ struct Renderer::Impl {
   struct {
     GLint worldToClip = -1, right = -1, up = -1, eye = -1, horizon = -1, fog = -1;
   } spriteUniform;
+  struct {
+    GLint worldToClip = -1, eye = -1, fog = -1;
+  } blobUniform;
   GLint flatScreen = -1;
   std::array<GLuint, kPrimitiveCount> meshVao{}, meshBuffer{}, meshIndices{};
   std::array<GLsizei, kPrimitiveCount> meshIndexCount{};
@@ -78,11 +93,12 @@ struct Renderer::Impl {
   GLuint instanceBuffer = 0;
   GLsizeiptr instanceCapacity = 0;
   GLuint spriteVao = 0, spriteCorners = 0, spriteBuffer = 0, flatVao = 0, flatBuffer = 0, skyVao = 0;
+  GLuint blobVao = 0, blobBuffer = 0;
   GLuint shadowTexture = 0, shadowFbo = 0, whiteTexture = 0, glyphTexture = 0;
   bool shadowReady = false;
   std::map<std::string, GLuint, std::less<>> images;  // 0: could not be read (reported)
 
-  std::vector<float> instanceData, spriteData;
+  std::vector<float> instanceData, spriteData, blobData;
   // The instances a pass draws, as ranges of the instance buffer: per opaque batch (in list order)
   // for the main pass and for the shadow pass, and the runs of see-through instances.
   struct Range {

@@ -28,6 +28,11 @@ enum class Primitive { Box, Sphere, Capsule, Cylinder, Quad, Gem, Ring, Figure }
 // by the angle its pose gives it.
 enum class MeshPart { Fixed, LeftArm, RightArm, LeftLeg, RightLeg };
 
+// How a renderer shadows the scene: through the shadow map (its true outline, for gates, walls,
+// the boss and props), as a soft dark disc on the ground at its origin (cheap for a crowd of
+// hundreds), or not at all (the small things a character carries).
+enum class ShadowCast { Map, Blob, None };
+
 class MeshRenderer : public Component {
  public:
   Primitive mesh = Primitive::Box;
@@ -39,6 +44,7 @@ class MeshRenderer : public Component {
   // Below a figure's entity: the figure's limb this renderer moves with (a weapon in the right
   // hand, for example), turned with it about the limb's pivot.
   MeshPart limb = MeshPart::Fixed;
+  ShadowCast shadow = ShadowCast::Map;
 
   // The shared material, or nullptr when none is set. A property set on it is seen by every
   // renderer that uses it.

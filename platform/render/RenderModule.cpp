@@ -5,6 +5,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleOverlay.h"
 
 namespace eng {
 
@@ -23,6 +24,9 @@ void RenderModule::RegisterTypes(TypeRegistry& types) {
                                            {"RightArm", static_cast<int>(MeshPart::RightArm)},
                                            {"LeftLeg", static_cast<int>(MeshPart::LeftLeg)},
                                            {"RightLeg", static_cast<int>(MeshPart::RightLeg)}});
+  types.AddEnumType<ShadowCast>("ShadowCast", {{"Map", static_cast<int>(ShadowCast::Map)},
+                                               {"Blob", static_cast<int>(ShadowCast::Blob)},
+                                               {"None", static_cast<int>(ShadowCast::None)}});
   types.AddComponentType<Camera>("Camera")
       .Field("orthographic", &Camera::orthographic)
       .Field("fieldOfView", &Camera::fieldOfView)
@@ -36,7 +40,9 @@ void RenderModule::RegisterTypes(TypeRegistry& types) {
       .Field("color", &MeshRenderer::color)
       .Field("material", &MeshRenderer::material)
       .Field("drawOrder", &MeshRenderer::drawOrder)
-      .Field("limb", &MeshRenderer::limb);
+      .Field("limb", &MeshRenderer::limb)
+      .Field("shadow", &MeshRenderer::shadow);
+  types.AddComponentType<ParticleOverlay>("ParticleOverlay");
 }
 
 }  // namespace eng

@@ -1,4 +1,4 @@
-// The drawing module: registers the camera, mesh renderer and material types. Drawing finds the
+// The drawing module: registers the camera, mesh renderer, particle overlay and material types. Drawing finds the
 // live cameras (in the order they became live) and mesh renderers through the engine's live lists
 // (Engine::Live), never by walking the entity tree.
 #pragma once

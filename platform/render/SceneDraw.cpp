@@ -16,23 +16,31 @@ namespace eng {
 
 namespace {
 
-// The batch for (drawOrder, mesh, mirrored), kept sorted by drawOrder then mesh. Batches that
-// emptied stay in the list (with no instances) so a steady frame reuses their storage.
-MeshBatch& BatchFor(std::vector<MeshBatch>& batches, int drawOrder, Primitive mesh, bool mirrored) {
-  auto before = [](const MeshBatch& b, int order, Primitive m, bool mir) {
+// The batch for (drawOrder, mesh, mirrored, castsShadow), kept sorted by drawOrder then mesh.
+// Batches that emptied stay in the list (with no instances) so a steady frame reuses their storage.
+MeshBatch& BatchFor(std::vector<MeshBatch>& batches, int drawOrder, Primitive mesh, bool mirrored, bool castsShadow) {
+  auto before = [](const MeshBatch& b, int order, Primitive m, bool mir, bool casts) {
     if (b.drawOrder != order) return b.drawOrder < order;
     if (b.mesh != m) return static_cast<int>(b.mesh) < static_cast<int>(m);
-    return !b.mirrored && mir;
+    if (b.mirrored != mir) return !b.mirrored && mir;
+    return b.castsShadow && !casts;
   };
   auto it = std::lower_bound(batches.begin(), batches.end(), 0,
-                             [&](const MeshBatch& b, int) { return before(b, drawOrder, mesh, mirrored); });
-  if (it != batches.end() && it->drawOrder == drawOrder && it->mesh == mesh && it->mirrored == mirrored) return *it;
+                             [&](const MeshBatch& b, int) { return before(b, drawOrder, mesh, mirrored, castsShadow); });
+  if (it != batches.end() && it->drawOrder == drawOrder && it->mesh == mesh && it->mirrored == mirrored &&
+      it->castsShadow == castsShadow)
+    return *it;
   MeshBatch batch;
   batch.drawOrder = drawOrder;
   batch.mesh = mesh;
   batch.mirrored = mirrored;
+  batch.castsShadow = castsShadow;
   return *batches.insert(it, std::move(batch));
 }
+
+// A blob shadow's radius per unit of the renderer's scale across (x and z): about a figure's
+// shoulders, or the round of any other shape.
+constexpr float kBlobRadius = 0.34f;
 
 }  // namespace
 
@@ -84,7 +92,11 @@ void BuildSceneDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
       const float depth = Dot(placed.position - view.eye, view.forward);
       out.translucent.push_back({r->mesh, r->drawOrder, mirrored, depth, instance});
     } else {
-      BatchFor(out.opaque, r->drawOrder, r->mesh, mirrored).instances.push_back(instance);
+      BatchFor(out.opaque, r->drawOrder, r->mesh, mirrored, r->shadow == ShadowCast::Map).instances.push_back(instance);
+    }
+    if (r->shadow == ShadowCast::Blob) {
+      const float across = std::max(std::fabs(scale.x), std::fabs(scale.z));
+      out.blobShadows.push_back({placed.position, kBlobRadius * across, color.a});
     }
   }
   // Few see-through things, nearly in order from the last frame: an insertion sort, stable and
@@ -100,9 +112,10 @@ void BuildSceneDraw(Engine& engine, Vec2 screenSize, DrawList& out) {
   for (const ParticleEffect* p : engine.Live<ParticleEffect>()) {
     if (!p->IsPlaying()) continue;
     const Vec3 origin = p->GetTransform().Position();
+    std::vector<ParticleSprite>& to = p->overInterface ? out.overlayParticles : out.particles;
     for (int i = 0; i < p->count; ++i) {
       const ParticleEffect::ParticleState particle = p->Particle(i);
-      if (particle.size > 0) out.particles.push_back({origin + particle.offset, particle.size, particle.color});
+      if (particle.size > 0) to.push_back({origin + particle.offset, particle.size, particle.color});
     }
   }
 }
@@ -112,7 +125,11 @@ void BuildFrame(Engine& engine, Vec2 screenSize, DrawList& out) {
   out.clear = DrawList{}.clear;
   BuildSceneDraw(engine, screenSize, out);
   BuildWorldLabelDraw(engine, screenSize, out);
-  BuildCanvasDraw(engine, screenSize, out);
+  if (!BuildCanvasDraw(engine, screenSize, out)) {
+    // No place over the interface: those particles play in the scene.
+    out.particles.insert(out.particles.end(), out.overlayParticles.begin(), out.overlayParticles.end());
+    out.overlayParticles.clear();
+  }
   HideWorldLabelsUnderPanels(out);
 }
 

@@ -1,6 +1,9 @@
 // The desktop window: SDL2 makes the window and its OpenGL ES 3 context (depth buffer, 4x
 // multisampling where the display has it and the GPU is not Mesa's software rasterizer), the
-// renderer draws into it, and SDL's input events become our own.
+// renderer draws into it, and SDL's input events become our own. Under X11 SDL makes the context
+// through GLX where GLX offers OpenGL ES 3 contexts, else through EGL: Mesa's software rasterizer
+// shows a GLX frame through shared memory (MIT-SHM), while its EGL path writes every frame's pixels
+// through the X socket.
 #include <SDL.h>
 
 #include <string>
@@ -37,8 +40,6 @@ Window::~Window() {
 }
 
 std::unique_ptr<Window> Window::Open(const std::string& title, Vec2 size, const RenderAssets& assets, std::string& error) {
-  // The same EGL and OpenGL ES libraries as the offscreen renderer, also under X11.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
@@ -78,6 +79,8 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Vec2 size, const 
   }
   SDL_GL_SetSwapInterval(0);  // the front-end paces its frames itself
   auto impl = std::make_unique<Renderer::Impl>(assets);
+  impl->window = state->window;
+  impl->windowContext = state->context;
   int got = 0;
   SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got);
   impl->windowSamples = std::max(1, got);
@@ -150,6 +153,7 @@ bool Window::PollEvent(WindowEvent& out) {
 
 void Window::Present(const DrawList& list) {
   Renderer::Impl& impl = *state_->renderer->impl_;
+  impl.MakeCurrent();  // an offscreen renderer (a --screenshot) may have taken the thread's context
   SDL_GL_GetDrawableSize(state_->window, &impl.width, &impl.height);
   impl.Draw(list, 0, impl.width, impl.height);
   SDL_GL_SwapWindow(state_->window);

@@ -1,6 +1,7 @@
 // Drawing the canvases: rectangles placed and scaled like the hit test places them, items in the
 // hit test's order (so the topmost item under the finger belongs to the control that gets the
-// press), filled images, labels, and canvas group opacity.
+// press), filled images, labels, canvas group opacity, and the place of the particles drawn over
+// the interface.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -155,6 +156,31 @@ TEST_F(CanvasDrawTest, DisabledCanvasesAndEmptyLabelsDrawNothing) {
   ASSERT_EQ(Items().size(), 1u);
   Find("/Canvas")->Get<eng::Canvas>()->SetEnabled(false);
   EXPECT_TRUE(Items().empty());
+}
+
+// Particles of an effect marked overInterface are drawn where the live ParticleOverlay stands among
+// the canvas items (after a dim, before a card), others stay in the scene; with the marker
+// inactive, the marked effect plays in the scene too.
+TEST_F(CanvasDrawTest, ParticlesOverTheInterfaceGoWhereTheLiveOverlayMarkerStandsElseIntoTheScene) {
+  const std::string effect = R"({"type": "ParticleEffect", "loop": true, "duration": 2, "count": 6)";
+  Open(R"({"name": "Camera", "components": [{"type": "Camera", "main": true}]},
+          {"name": "Confetti", "position": [0, 0, 6], "components": [)" + effect + R"(, "overInterface": true}]},
+          {"name": "Burst", "position": [1, 0, 6], "components": [)" + effect + R"(}]},)" +
+       CanvasJson("Canvas", 0,
+                  Square("Dim", 0, 0, "#000000") + R"(, {"name": "Overlay", "components": [{"type": "RectArea", "stretch": true},
+                  {"type": "ParticleOverlay"}]}, )" + Square("Card", 0, 0, "#ffffff")));
+  eng::DrawList list;
+  eng::BuildFrame(*engine, kScreen, list);
+  ASSERT_EQ(list.canvas.size(), 2u);
+  EXPECT_EQ(list.overlayAt, 1u) << "after the dim, before the card";
+  EXPECT_EQ(list.overlayParticles.size(), 6u);
+  EXPECT_EQ(list.particles.size(), 6u) << "the unmarked effect stays in the scene";
+  for (const eng::ParticleSprite& p : list.overlayParticles) EXPECT_NEAR(p.position.z, 6, 3) << "the confetti's own pieces";
+
+  Find("/Canvas/Overlay")->SetActiveSelf(false);
+  eng::BuildFrame(*engine, kScreen, list);
+  EXPECT_TRUE(list.overlayParticles.empty());
+  EXPECT_EQ(list.particles.size(), 12u) << "with no place over the interface, both play in the scene";
 }
 
 }  // namespace

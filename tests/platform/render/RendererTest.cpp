@@ -131,6 +131,47 @@ TEST_F(RendererTest, AnObjectCastsAShadowOnTheGroundAwayFromTheLight) {
   EXPECT_LT(G(shade) + 25, G(open)) << std::hex << shade << " in the shadow, " << open << " in the open";
 }
 
+// A blob caster darkens the ground at its feet (a little away from the light) and stays out of
+// the shadow map, so nothing of its outline falls further away; blobs of casters out of view are
+// not drawn.
+TEST_F(RendererTest, ABlobCasterDarkensTheGroundAtItsFeetInsteadOfCastingIntoTheShadowMap) {
+  eng::Camera& camera = AddCamera({0, 8, -6}, {45, 0, 0});
+  AddMesh({0, 0, 6}, {40, 1, 40}, {0.9f, 0.9f, 0.9f, 1}, eng::Primitive::Quad).drawOrder = -1;  // as the game's ground
+  AddMesh({0, 0, 6}, {2, 2, 2}, {0.2f, 0.4f, 1, 1}, eng::Primitive::Figure).shadow = eng::ShadowCast::Blob;
+  AddMesh({0, 0, -40}, {2, 2, 2}, {0.2f, 0.4f, 1, 1}, eng::Primitive::Figure).shadow = eng::ShadowCast::Blob;
+  RenderScene();
+  const eng::RenderStats stats = renderer->LastFrameStats();
+  EXPECT_EQ(stats.shadowInstances, 0) << "the ground casts none, the figures cast blobs";
+  const uint32_t open = PixelAt(ScreenOf(camera, {-4, 0, 4}));
+  // Beside the feet, towards the light's far side, where the disc reaches past the figure's legs.
+  const uint32_t beside = PixelAt(ScreenOf(camera, {0.55f, 0, 6.3f}));
+  EXPECT_LT(G(beside) + 25, G(open)) << std::hex << beside << " beside the feet, " << open << " in the open";
+  // Where the figure's outline would have fallen from the light, beyond the disc.
+  const Vec3 toLight = Vec3{-0.35f, 1.0f, -0.55f}.Normalized();
+  const Vec3 headShadow = Vec3{0, 1.6f, 6} - toLight * (1.6f / toLight.y);
+  EXPECT_NEAR(G(PixelAt(ScreenOf(camera, headShadow))), G(open), 4) << "no outline of the figure in the shadow map";
+}
+
+// Particles over the interface are drawn after the canvas items before their place (a dim) and
+// under the ones after it (a card), whatever the scene's depth there.
+TEST_F(RendererTest, ParticlesOverTheInterfaceShowOverTheDimAndUnderTheCard) {
+  eng::Camera& camera = AddCamera({0, 0, 0}, {0, 0, 0});
+  AddMesh({0, 0, 3}, {4, 4, 1}, {0, 1, 0, 1});  // a wall in front of the piece: no depth test over the interface
+  eng::DrawList list;
+  eng::BuildFrame(*engine, kScreen, list);
+  list.canvas.push_back(Item(CanvasItem::Kind::Rect, {0, 0}, {kW, kH}, {0, 0, 0, 0.8f}));    // the dim
+  list.canvas.push_back(Item(CanvasItem::Kind::Rect, {0, 0}, {kW / 2, kH}, {1, 1, 1, 1}));  // the card, left half
+  list.overlayParticles.push_back({{0, 0, 6}, 3, {1, 0.1f, 0.1f, 1}});
+  list.overlayAt = 1;
+  Render(list);
+  const Vec2 centre = ScreenOf(camera, {0, 0, 6});
+  const uint32_t piece = PixelAt({centre.x + 5, centre.y});
+  EXPECT_GT(R(piece), 200) << std::hex << piece << ": bright over the dim";
+  EXPECT_LT(G(piece), 60) << std::hex << piece;
+  EXPECT_EQ(PixelAt({centre.x - 5, centre.y}), 0xffffffffu) << "the card covers it";
+  EXPECT_LT(G(PixelAt({kW - 3, 3})), 60) << "the wall is under the dim";
+}
+
 TEST_F(RendererTest, EachPassLeavesOutWhatItCannotShow) {
   AddCamera({0, 8, -6}, {45, 0, 0});
   AddMesh({0, 0.5f, 6}, {1, 1, 1}, {1, 0, 0, 1});                                   // in view

@@ -1,7 +1,8 @@
 // Turning the 3D scene into mesh instances: only through a main camera, only live renderers, one
 // batch per mesh and drawOrder whatever the crowd's size, see-through renderers after the opaque
-// ones far to near, mirrored objects apart, a projection that agrees with the camera's own
-// conversions, and colours through a shared material asset.
+// ones far to near, mirrored objects apart, blob and shadowless casters apart from the shadow
+// map's, a projection that agrees with the camera's own conversions, and colours through a shared
+// material asset.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,6 +132,30 @@ TEST_F(SceneDrawTest, MirroredObjectsAreBatchedApartSoTheirOutsideStillShows) {
   Add("Box", {0, 0, 5}, kRed);
   Add("Mirror", {2, 0, 5}, kRed, {-1, 1, 1});
   EXPECT_EQ(Batches(Draw()), "0:0x1 0:0mx1");
+}
+
+// Casters of blob shadows and renderers that cast none are batched apart from the shadow map's
+// casters of the same mesh; each blob caster adds one disc at its feet, as wide as its scale across
+// and as opaque as its colour.
+TEST_F(SceneDrawTest, BlobAndShadowlessCastersAreBatchedApartAndEachBlobLiesAtItsCastersFeet) {
+  Start();
+  AddCamera();
+  Add("Boss", {0, 0, 9}, kRed, {3, 3, 3}, eng::Primitive::Figure);
+  Add("Soldier", {1, 0.2f, 6}, kBlue, {0.8f, 0.8f, 0.5f}, eng::Primitive::Figure).shadow = eng::ShadowCast::Blob;
+  Add("Fading", {-1, 0.2f, 6}, {0, 0, 1, 0.4f}, {0.5f, 0.5f, 0.5f}, eng::Primitive::Figure).shadow = eng::ShadowCast::Blob;
+  Add("Helmet", {1, 1, 6}, kGreen, {1, 1, 1}, eng::Primitive::Sphere).shadow = eng::ShadowCast::None;
+  const eng::DrawList list = Draw();
+  std::string casts;
+  for (const eng::MeshBatch& b : list.opaque)
+    if (!b.instances.empty()) casts += std::to_string(static_cast<int>(b.mesh)) + (b.castsShadow ? "+" : "-") + " ";
+  EXPECT_EQ(casts, "1- 7+ 7- ") << "a sphere that casts none, the boss into the map, the soldier by a blob";
+  ASSERT_EQ(list.blobShadows.size(), 2u);
+  const eng::BlobShadow& soldier = list.blobShadows[0].centre.x > 0 ? list.blobShadows[0] : list.blobShadows[1];
+  const eng::BlobShadow& fading = &soldier == &list.blobShadows[0] ? list.blobShadows[1] : list.blobShadows[0];
+  EXPECT_NEAR((soldier.centre - Vec3{1, 0.2f, 6}).Length(), 0, 1e-5f);
+  EXPECT_NEAR(soldier.radius, 0.34f * 0.8f, 1e-5f);
+  EXPECT_FLOAT_EQ(soldier.opacity, 1);
+  EXPECT_FLOAT_EQ(fading.opacity, 0.4f) << "a caster fading out takes its shadow with it";
 }
 
 TEST_F(SceneDrawTest, TheProjectionPutsPointsWhereTheCameraDoes) {
