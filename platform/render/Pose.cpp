@@ -90,6 +90,14 @@ Placement AnimatorPlacement(const MeshRenderer& renderer, const Transform& t) {
   if (!animator) return p;
   const float phase = animator->NormalizedTime() - std::floor(animator->NormalizedTime());  // 0..1 in this pass
   const bool figure = renderer.mesh == Primitive::Figure;
+  // A pose that tilts or spins turns the whole character about the animator's origin (its feet),
+  // so a crown or a helmet stays on the head it sits on.
+  const Transform& root = animator->GetTransform();
+  const Vec3 origin = root.Position();
+  auto turn = [&](const Quat& q) {
+    p.position = origin + q * (p.position - origin);
+    p.rotation = q * p.rotation;
+  };
   switch (animator->Pose()) {
     case AnimatorPose::Idle:
       break;
@@ -101,19 +109,18 @@ Placement AnimatorPlacement(const MeshRenderer& renderer, const Transform& t) {
       return p;
     }
     case AnimatorPose::Fly:
-      p.rotation = p.rotation * Quat::AngleAxis(kFlyTilt, Vec3::Right());
+      turn(Quat::AngleAxis(kFlyTilt, root.Right()));
       break;
     case AnimatorPose::Dance:
-      p.rotation = Quat::AngleAxis(phase * 360, Vec3::Up()) * p.rotation;
+      turn(Quat::AngleAxis(phase * 360, Vec3::Up()));
       break;
     case AnimatorPose::Attack:
-      p.rotation = p.rotation * Quat::AngleAxis(kAttackLean * std::sin(phase * kPi), Vec3::Right());
+      turn(Quat::AngleAxis(kAttackLean * std::sin(phase * kPi), root.Right()));
       break;
     case AnimatorPose::Hover: {
-      const Vec3 origin = animator->GetTransform().Position();
       float shifted = phase + kHoverOffset * (origin.z + origin.x);
       shifted -= std::floor(shifted);
-      p.rotation = Quat::AngleAxis(shifted * 360, Vec3::Up()) * p.rotation;
+      turn(Quat::AngleAxis(shifted * 360, Vec3::Up()));
       p.position.y += kHoverHeight * std::sin(shifted * 2 * kPi);
       break;
     }
@@ -125,12 +132,8 @@ Placement AnimatorPlacement(const MeshRenderer& renderer, const Transform& t) {
       const float fall = std::min(1.0f, t / kDieFallPart);
       const float eased = fall * fall;  // slow start, then drops
       const float sink = t <= kDieFallPart ? 0 : (t - kDieFallPart) / (1 - kDieFallPart);
-      // The whole body turns about the animator's origin (its feet), so every part falls together.
-      const Transform& root = animator->GetTransform();
-      const Vec3 origin = root.Position();
-      const Quat tip = Quat::AngleAxis(-kDieFall * eased, root.Right());
-      p.position = origin + tip * (p.position - origin) - Vec3::Up() * (kDieSink * sink * sink);
-      p.rotation = tip * p.rotation;
+      turn(Quat::AngleAxis(-kDieFall * eased, root.Right()));
+      p.position.y -= kDieSink * sink * sink;
       return p;
     }
   }

@@ -81,6 +81,30 @@ TEST_F(PoseTest, AMeshIsDrawnInThePoseOfTheNearestLiveAnimatorAboveIt) {
   EXPECT_EQ(mesh->PoseAnimator(), own);
 }
 
+// A pose that tilts or spins the body carries a part above the feet (a crown, a face) with it:
+// the part keeps its place relative to the body's mesh at the animator's origin.
+TEST_F(PoseTest, ATiltingOrSpinningPoseCarriesAPartAboveTheFeetWithTheBody) {
+  eng::Entity* boss = engine->CreateEntity("Boss");
+  boss->GetTransform().SetPosition({1, 0, 10});
+  boss->GetTransform().SetRotation(eng::Quat::AngleAxis(180, Vec3::Up()));
+  auto* body = engine->CreateEntity("Body", boss)->AddComponent<eng::MeshRenderer>();
+  eng::Entity* crown = engine->CreateEntity("Crown", boss);
+  crown->GetTransform().SetLocalPosition({0, 3, 0.2f});
+  auto* crownMesh = crown->AddComponent<eng::MeshRenderer>();
+  auto* animator = boss->AddComponent<eng::Animator>();
+  animator->controller = Poses();
+  for (const char* state : {"Fly", "Dance", "Attack"}) {
+    SCOPED_TRACE(state);
+    ASSERT_TRUE(animator->Play(state));
+    Frames(testing_support::FramesIn(0.3));
+    const eng::Placement b = eng::PosedPlacement(*body);
+    const eng::Placement c = eng::PosedPlacement(*crownMesh);
+    const Vec3 expected = b.position + b.rotation * Vec3{0, 3, 0.2f};
+    EXPECT_LT(eng::Distance(c.position, expected), 1e-3f);
+    EXPECT_LT(Angle(c.rotation, b.rotation), 0.1f);  // degrees (acos near 1 is coarse in floats)
+  }
+}
+
 // A death falls as one body about the animator's feet and then sinks, and holds after its clip.
 TEST_F(PoseTest, ADeathFallsTheWholeBodyBackwardsAboutItsFeetThenSinksAndStaysDown) {
   eng::Entity* boss = engine->CreateEntity("Boss");
