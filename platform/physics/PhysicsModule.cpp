@@ -6,7 +6,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -43,8 +42,8 @@ Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 // The identity rotation bit for bit (+0 imaginary parts): Bullet's matrix of it is the identity
 // matrix exactly, so it is not worked out from the quaternion.
 bool ExactIdentity(const Quat& q) {
-  return std::bit_cast<uint32_t>(q.x) == 0 && std::bit_cast<uint32_t>(q.y) == 0 && std::bit_cast<uint32_t>(q.z) == 0 &&
-         q.w == 1.0f;
+  auto plusZero = [](float v) { return v == 0.0f && !std::signbit(v); };
+  return plusZero(q.x) && plusZero(q.y) && plusZero(q.z) && q.w == 1.0f;
 }
 inline btTransform ToBt(const Pose& p) {
   if (ExactIdentity(p.rotation)) return btTransform(btMatrix3x3::getIdentity(), ToBt(p.position));
