@@ -22,17 +22,24 @@ void Component::SetEnabled(bool enabled) {
 }
 
 void Component::AddBinding(std::unique_ptr<Binding> binding) {
-  bindings_.push_back(std::move(binding));
-  if (live_ && (!bindingCondition_ || bindingCondition_())) bindings_.back()->Connect();
+  if (!bindings_) bindings_ = std::make_unique<Bindings>();
+  bindings_->list.push_back(std::move(binding));
+  if (live_ && bindings_->Allowed()) bindings_->list.back()->Connect();
+}
+
+void Component::SetBindingCondition(bool (*condition)()) {
+  if (!bindings_) bindings_ = std::make_unique<Bindings>();
+  bindings_->condition = condition;
 }
 
 void Component::ConnectBindings() {
-  if (bindings_.empty() || (bindingCondition_ && !bindingCondition_())) return;
-  for (size_t i = 0; i < bindings_.size(); ++i) bindings_[i]->Connect();
+  if (!bindings_ || !bindings_->Allowed()) return;
+  for (size_t i = 0; i < bindings_->list.size(); ++i) bindings_->list[i]->Connect();
 }
 
 void Component::DisconnectBindings() {
-  for (size_t i = 0; i < bindings_.size(); ++i) bindings_[i]->Disconnect();
+  if (!bindings_) return;
+  for (size_t i = 0; i < bindings_->list.size(); ++i) bindings_->list[i]->Disconnect();
 }
 
 std::string Component::TypeName() const { return GetEngine().Types().NameOf(typeid(*this)); }

@@ -83,7 +83,7 @@ class Component : public Object {
     AddBinding(std::make_unique<EventBinding<Source, C, Args...>>(std::move(source), self, op));
   }
   // When set, checked once at each enable: while it returns false, no binding connects.
-  void SetBindingCondition(bool (*condition)()) { bindingCondition_ = condition; }
+  void SetBindingCondition(bool (*condition)());
 
  private:
   friend class Engine;
@@ -136,8 +136,13 @@ class Component : public Object {
   bool created_ = false;
   bool started_ = false;
   bool live_ = false;     // OnEnabled has run and OnDisabled has not
-  std::vector<std::unique_ptr<Binding>> bindings_;  // of BindWhileEnabled, in the order made
-  bool (*bindingCondition_)() = nullptr;
+  // Made at the first binding, so a component that binds nothing carries one pointer for them.
+  struct Bindings {
+    std::vector<std::unique_ptr<Binding>> list;  // of BindWhileEnabled, in the order made
+    bool (*condition)() = nullptr;
+    bool Allowed() const { return !condition || condition(); }
+  };
+  std::unique_ptr<Bindings> bindings_;
   int frameSlot_ = -1;    // index in the engine's per-frame list
   int startSlot_ = -1;    // index in the engine's start-pending list
 };
