@@ -64,12 +64,10 @@ void ParticleEffect::Advance(float dt) {
   }
 }
 
-ParticleEffect::ParticleState ParticleEffect::Particle(int i) const { return ParticleAt(i, elapsed_); }
-
-ParticleEffect::ParticleState ParticleEffect::ParticleAt(int i, float elapsed) const {
-  if (!playing_ || i < 0 || i >= count || !std::isfinite(elapsed)) return {};
+ParticleEffect::ParticleState ParticleEffect::Particle(int i) const {
+  if (!playing_ || i < 0 || i >= count) return {};
   const float length = duration > 0 ? duration : 1;
-  const float t = std::clamp(elapsed / length, 0.0f, 1.0f);
+  const float t = std::clamp(elapsed_ / length, 0.0f, 1.0f);
   const uint32_t h = Mix(seed_ ^ Mix(static_cast<uint32_t>(i) + 0x9e3779b9U));
   const Color tint = colors.empty() ? color : colors[static_cast<size_t>(i) % colors.size()];
   constexpr float kTurn = 6.2831853f;

@@ -72,9 +72,6 @@ class ParticleEffect : public Component {
     Color color;
   };
   ParticleState Particle(int i) const;
-  // The same particle of the current play at `elapsed` seconds into it (clamped to the play), e.g.
-  // where it will be once the effect has advanced this frame.
-  ParticleState ParticleAt(int i, float elapsed) const;
 
   // Advances the play by `dt` seconds, applying the stop action when it ends.
   void Advance(float dt);
