@@ -55,8 +55,11 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Vec2 size, const 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-    state->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.x),
-                                     static_cast<int>(size.y), SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Hidden and untitled until its context is kept: a window given up for another (no context, or
+    // samples on a software rasterizer) never shows, and is never found by the game's name.
+    state->window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.x),
+                                     static_cast<int>(size.y),
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!state->window) break;
     state->context = SDL_GL_CreateContext(state->window);
     if (!state->context) {
@@ -77,6 +80,8 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Vec2 size, const 
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  SDL_SetWindowTitle(state->window, title.c_str());
+  SDL_ShowWindow(state->window);
   SDL_GL_SetSwapInterval(0);  // the front-end paces its frames itself
   auto impl = std::make_unique<Renderer::Impl>(assets);
   impl->window = state->window;
