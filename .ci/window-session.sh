@@ -3,15 +3,17 @@
 # and drags the crowd sideways; the game writes its replay to the save folder.
 # Usage: window-session.sh PATH/TO/crowdrun SAVE_DIR TRACE_FILE DATA_DIR
 set -u
-SDL_AUDIODRIVER=dummy "$1" --data "$4" --seconds 14 --trace --seed 5 --save-dir "$2" > "$3" 2>"$3.err" &
+source "$(dirname "$0")/xsession.sh"
+trace=$3
+SDL_AUDIODRIVER=dummy "$1" --data "$4" --seconds 20 --trace --seed 5 --save-dir "$2" > "$trace" 2>"$trace.err" &
 pid=$!
-win=$(xdotool search --sync --name crowdrun | head -1)
-sleep 1.5
-xdotool mousemove --window "$win" 380 820 click 1
-# The level shows about 6 s after the agreement; its cover takes the finger until it has faded.
-sleep 7
-xdotool mousemove --window "$win" 270 780 click 1
+win=$(window_of)
+trace_has '"scene":"Consent","op":"loaded"' 30
+press 380 820 /Canvas/AgreeForm/AgreeButton
+# The level's cover takes the finger until it has faded, about a second after the level has loaded.
+trace_has 'SceneController.OnSceneLoaded' 30
 sleep 1
+press 270 780 /UICanvas/MainPanel/Start
 xdotool mousemove --window "$win" 270 480 mousedown 1
 for i in $(seq 1 20); do xdotool mousemove --window "$win" $((270 + i * 4)) 480; sleep 0.05; done
 xdotool mouseup 1
