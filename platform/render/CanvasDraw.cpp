@@ -1,7 +1,8 @@
 // Turning the canvases into drawing items: rectangles, images (whole or filled), raw images and
-// labels, with each entity's canvas group alpha; and where the particles over the interface go. The canvases, the walk and each rectangle's
-// placement come from the canvas module (CanvasesInDrawOrder, ForEachInDrawOrder,
-// CanvasPlacement), the same ones the finger's hit test uses.
+// labels, with each entity's canvas group alpha; and where the particles over the interface go.
+// The canvases, the walk and each rectangle's placement come from the canvas module
+// (CanvasesInDrawOrder, ForEachInDrawOrder, CanvasPlacement), the same ones the finger's hit test
+// uses.
 #include <algorithm>
 #include <cmath>
 
