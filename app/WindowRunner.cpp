@@ -1,7 +1,8 @@
 // The window loop: window events become pointer input (or go to an open compliance overlay), the
 // engine steps by the real frame time (clamped, so a stall does not jump the game ahead), scripted
-// actions of the command line run at their game times, and each frame is drawn and shown, paced
-// to the engine's target frame rate (60 when none is set).
+// actions of the command line run at their game times, and each frame's draw list is handed to
+// the window (which draws it beside the next frame's step), paced to the engine's target frame
+// rate (60 when none is set).
 #include "app/WindowRunner.h"
 
 #include <algorithm>
@@ -121,8 +122,8 @@ bool WindowSession::Open() {
     return false;
   }
   if (!s.replay) engine.SetScreenSize(s.window->Size());
-  eng::Log::Info("drawing through " + s.window->GetRenderer().Description() + ", " +
-                 std::to_string(s.window->GetRenderer().Samples()) + " samples per pixel");
+  eng::Log::Info("drawing through " + s.window->Description() + ", " +
+                 std::to_string(s.window->Samples()) + " samples per pixel");
   // Every session in the window keeps its replay (--record FILE, or the save folder's last one), so
   // that a bug report can carry it.
   s.recordFile = !options.recordFile.empty() ? options.recordFile

@@ -38,6 +38,7 @@ constexpr float kFogStartMax = 45, kFogEndMax = 190;
 // once per instance, not at every corner).
 constexpr int kInstanceFloats = 28;
 constexpr int kVertexFloats = 8;     // position, normal, the limb it swings with, its paint
+constexpr long kFlushTriangles = 8000;  // a batch this large is flushed to the driver at once
 
 // The figure's limbs turned about their pivots (uPivots, by part) by the instance's swings (their
 // cosines and sines), the same turn as SwingAbout (Mesh.h); other meshes have every corner on
@@ -353,7 +354,14 @@ float Snap(float v, float step) { return std::floor(v / step) * step; }
 
 // ---------------------------------------------------------------- set-up
 
+bool CurrentContextRasterizesOnCpu() {
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string renderer = name ? name : "";
+  return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
+}
+
 bool Renderer::Impl::Init(std::string& error) {
+  softwareRasterizer = CurrentContextRasterizesOnCpu();
   meshProgram = Link(kMeshVertex, kMeshFragment, error);
   depthProgram = meshProgram ? Link(kDepthVertex, kDepthFragment, error) : 0;
   skyProgram = depthProgram ? Link(kSkyVertex, kSkyFragment, error) : 0;
@@ -567,7 +575,9 @@ void Renderer::Impl::Release() {
 RenderStats Renderer::LastFrameStats() const { return impl_->frameStats; }
 
 void Renderer::Impl::ReportOnce(const std::string& problem) {
-  if (reported.insert(problem).second) Log::Error(problem);
+  if (!reported.insert(problem).second) return;
+  if (heldReports) heldReports->push_back(problem);
+  else Log::Error(problem);
 }
 
 GLuint Renderer::Impl::Picture(const std::string& name) {
@@ -664,6 +674,7 @@ void Renderer::Impl::DrawMeshes(const DrawList& list, bool depthOnly) {
   // Batches are drawn highest drawOrder first, so the track and the ground (low drawOrder, pushed
   // back by a depth offset) come last and most of their hidden pixels fail the depth test early.
   const std::vector<Range>& ranges = depthOnly ? shadowRanges : mainRanges;
+  long unflushed = 0;  // triangles handed to the driver since the last flush
   for (size_t i = list.opaque.size(); i-- > 0;) {
     const MeshBatch& batch = list.opaque[i];
     if (ranges[i].count == 0) continue;
@@ -672,6 +683,15 @@ void Renderer::Impl::DrawMeshes(const DrawList& list, bool depthOnly) {
       PolygonOffset(batch.drawOrder != 0, -order, -order * 2);
     }
     DrawInstances(batch.mesh, batch.mirrored, ranges[i].first, ranges[i].count);
+    // Mesa's software rasterizers start rasterizing only at a flush; after a large batch (a crowd)
+    // one lets their threads rasterize while the rest is sent. Each flush costs them a pass over
+    // the picture's tiles, so small batches do not flush; nor does a GPU, where a flush in the
+    // middle of a frame can make a tiling GPU write its tiles out and read them back.
+    unflushed += static_cast<long>(meshIndexCount[static_cast<size_t>(batch.mesh)] / 3) * ranges[i].count;
+    if (!depthOnly && softwareRasterizer && unflushed >= kFlushTriangles) {
+      glFlush();
+      unflushed = 0;
+    }
   }
   if (!depthOnly) PolygonOffset(false, 0, 0);
 }

@@ -26,6 +26,9 @@ struct OffscreenTarget {
   int samples = 1;
 };
 
+// True when the current context rasterizes on the CPU (Mesa's llvmpipe or softpipe).
+bool CurrentContextRasterizesOnCpu();
+
 struct Renderer::Impl {
   explicit Impl(RenderAssets a) : assets(std::move(a)), atlas(assets.fontFile, assets.boldFont, [this](const std::string& p) { ReportOnce(p); }) {}
   ~Impl();
@@ -33,8 +36,9 @@ struct Renderer::Impl {
   // Compiles the shaders and makes the meshes, the shadow map and the textures; needs the context current.
   bool Init(std::string& error);
   void Release();
-  // Makes this renderer's context the thread's current one (a window's and an offscreen one's
-  // take turns on one thread when the window takes --screenshot pictures).
+  // Makes this renderer's context the calling thread's current one (an offscreen one's, for a
+  // window's --screenshot pictures, is current on the game's thread while the window's is on its
+  // drawing thread).
   void MakeCurrent() const;
   void Draw(const DrawList& list, GLuint target, int width, int height);
 
@@ -42,7 +46,10 @@ struct Renderer::Impl {
     float x, y, z, u, v, r, g, b, a, mode;  // mode 0 colour, 1 picture, 2 glyph coverage
   };
 
+  // Logs a problem once; while heldReports is set (a window's drawing thread) it is kept there
+  // instead, for the game's thread to log.
   void ReportOnce(const std::string& problem);
+  std::vector<std::string>* heldReports = nullptr;
   GLuint Picture(const std::string& name);
   void UploadInstances(const DrawList& list, const Mat4& shadow);
   void BindInstances(GLintptr firstInstance);
@@ -70,6 +77,7 @@ struct Renderer::Impl {
   int width = 0, height = 0;
   int windowSamples = 1;
   uint64_t frame = 0;
+  bool softwareRasterizer = false;  // Mesa's llvmpipe or softpipe: rasterizing on the CPU's threads
 
   GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0, spriteProgram = 0, flatProgram = 0, blobProgram = 0;
   // Where each program's per-frame uniforms are (looked up once).

@@ -1,38 +1,89 @@
 // The desktop window: SDL2 makes the window and its OpenGL ES 3 context (depth buffer, 4x
 // multisampling where the display has it and the GPU is not Mesa's software rasterizer), the
-// renderer draws into it, and SDL's input events become our own. Under X11 SDL makes the context
+// renderer draws into it (on the desktop from a drawing thread of the window's own, beside the
+// game's next frame), and SDL's input events become our own. Under X11 SDL makes the context
 // through GLX where GLX offers OpenGL ES 3 contexts, else through EGL: Mesa's software rasterizer
 // shows a GLX frame through shared memory (MIT-SHM), while its EGL path writes every frame's pixels
 // through the X socket.
 #include <SDL.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/render/GlRendererImpl.h"
 #include "platform/render/Window.h"
+#include "platform/services/Log.h"
 
 namespace eng {
-
-namespace {
-
-// True when the current context draws through Mesa's software rasterizers.
-bool SoftwareRasterizer() {
-  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  const std::string renderer = name ? name : "";
-  return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
-}
-
-}  // namespace
 
 struct Window::State {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   std::unique_ptr<Renderer> renderer;
+  std::string description;
+#ifndef __EMSCRIPTEN__
+  // The drawing thread owns the context while it runs: it takes the list handed over, draws it at
+  // the size handed with it and shows it, while the game's thread steps and builds the next frame.
+  // What the renderer finds wrong (a picture it cannot read) is handed back and logged on the
+  // game's thread, in its frame order.
+  std::thread drawer;
+  std::mutex lock;
+  std::condition_variable changed;
+  DrawList next;  // handed over and not yet taken
+  int nextWidth = 0, nextHeight = 0;
+  std::vector<std::string> problems;  // reported while drawing, not yet logged
+  bool hasNext = false, drawing = false, stop = false;
+
+  void DrawFrames() {
+    Renderer::Impl& impl = *renderer->impl_;
+    std::vector<std::string> found;
+    impl.heldReports = &found;
+    DrawList list;
+    for (;;) {
+      {
+        std::unique_lock hold(lock);
+        changed.wait(hold, [&] { return hasNext || stop; });
+        if (!hasNext) break;
+        std::swap(list, next);
+        impl.width = nextWidth;
+        impl.height = nextHeight;
+        hasNext = false;
+        drawing = true;
+      }
+      impl.MakeCurrent();
+      impl.Draw(list, 0, impl.width, impl.height);
+      SDL_GL_SwapWindow(window);
+      {
+        std::lock_guard hold(lock);
+        drawing = false;
+        problems.insert(problems.end(), found.begin(), found.end());
+      }
+      found.clear();
+      changed.notify_all();
+    }
+    impl.heldReports = nullptr;
+    SDL_GL_MakeCurrent(window, nullptr);  // the context goes back to the thread that closes the window
+  }
+#endif
 };
 
 Window::Window(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 Window::~Window() {
+#ifndef __EMSCRIPTEN__
+  if (state_->drawer.joinable()) {
+    {
+      std::lock_guard hold(state_->lock);
+      state_->stop = true;
+    }
+    state_->changed.notify_all();
+    state_->drawer.join();  // the frame handed over last is drawn first
+    for (const std::string& problem : state_->problems) Log::Error(problem);
+  }
+#endif
   state_->renderer.reset();  // its GPU objects go before the context
   SDL_GL_DeleteContext(state_->context);
   SDL_DestroyWindow(state_->window);
@@ -66,7 +117,7 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Vec2 size, const 
       error = std::string("cannot make an OpenGL ES 3 context: ") + SDL_GetError();
       SDL_DestroyWindow(state->window);
       state->window = nullptr;
-    } else if (samples > 0 && SoftwareRasterizer()) {
+    } else if (samples > 0 && CurrentContextRasterizesOnCpu()) {
       // Rasterizing on the CPU, 4 samples a pixel take about half of every frame: the window
       // draws without them there (the offscreen pictures keep them).
       SDL_GL_DeleteContext(state->context);
@@ -98,6 +149,12 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Vec2 size, const 
     return nullptr;
   }
   state->renderer.reset(new Renderer(std::move(impl)));
+  state->description = state->renderer->Description();
+#ifndef __EMSCRIPTEN__
+  SDL_GL_MakeCurrent(state->window, nullptr);  // from here on the drawing thread's
+  State* s = state.get();
+  state->drawer = std::thread([s] { s->DrawFrames(); });
+#endif
   return std::unique_ptr<Window>(new Window(std::move(state)));
 }
 
@@ -107,7 +164,9 @@ Vec2 Window::Size() const {
   return {static_cast<float>(w), static_cast<float>(h)};
 }
 
-const Renderer& Window::GetRenderer() const { return *state_->renderer; }
+const std::string& Window::Description() const { return state_->description; }
+
+int Window::Samples() const { return state_->renderer->Samples(); }
 
 bool Window::PollEvent(WindowEvent& out) {
   SDL_Event e;
@@ -157,11 +216,29 @@ bool Window::PollEvent(WindowEvent& out) {
 }
 
 void Window::Present(const DrawList& list) {
+#ifdef __EMSCRIPTEN__
   Renderer::Impl& impl = *state_->renderer->impl_;
   impl.MakeCurrent();  // an offscreen renderer (a --screenshot) may have taken the thread's context
   SDL_GL_GetDrawableSize(state_->window, &impl.width, &impl.height);
   impl.Draw(list, 0, impl.width, impl.height);
   SDL_GL_SwapWindow(state_->window);
+#else
+  State& s = *state_;
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(s.window, &width, &height);
+  std::vector<std::string> problems;
+  {
+    std::unique_lock hold(s.lock);
+    s.changed.wait(hold, [&] { return !s.hasNext && !s.drawing; });
+    s.next = list;
+    s.nextWidth = width;
+    s.nextHeight = height;
+    s.hasNext = true;
+    problems.swap(s.problems);
+  }
+  s.changed.notify_all();
+  for (const std::string& problem : problems) Log::Error(problem);
+#endif
 }
 
 }  // namespace eng

@@ -32,10 +32,14 @@ class Window {
   bool PollEvent(WindowEvent& out);
   // The drawing area in pixels.
   Vec2 Size() const;
-  // Draws the list and shows it.
+  // Hands the list over to be drawn and shown. On the desktop a thread of the window's own draws it
+  // while the caller goes on with the next frame; the call first waits until the frame before is
+  // on the screen, so at most one frame is being drawn behind the game. In the browser the list is
+  // drawn at once.
   void Present(const DrawList& list);
-  // The renderer drawing into the window.
-  const Renderer& GetRenderer() const;
+  // What draws the window (the OpenGL ES version and the renderer's name) and its samples a pixel.
+  const std::string& Description() const;
+  int Samples() const;
 
  private:
   struct State;
