@@ -674,6 +674,7 @@ void Renderer::Impl::DrawMeshes(const DrawList& list, bool depthOnly) {
   // Batches are drawn highest drawOrder first, so the track and the ground (low drawOrder, pushed
   // back by a depth offset) come last and most of their hidden pixels fail the depth test early.
   const std::vector<Range>& ranges = depthOnly ? shadowRanges : mainRanges;
+  const bool flushing = !depthOnly && softwareRasterizer;
   long unflushed = 0;  // triangles handed to the driver since the last flush
   for (size_t i = list.opaque.size(); i-- > 0;) {
     const MeshBatch& batch = list.opaque[i];
@@ -687,8 +688,9 @@ void Renderer::Impl::DrawMeshes(const DrawList& list, bool depthOnly) {
     // one lets their threads rasterize while the rest is sent. Each flush costs them a pass over
     // the picture's tiles, so small batches do not flush; nor does a GPU, where a flush in the
     // middle of a frame can make a tiling GPU write its tiles out and read them back.
+    if (!flushing) continue;
     unflushed += static_cast<long>(meshIndexCount[static_cast<size_t>(batch.mesh)] / 3) * ranges[i].count;
-    if (!depthOnly && softwareRasterizer && unflushed >= kFlushTriangles) {
+    if (unflushed >= kFlushTriangles) {
       glFlush();
       unflushed = 0;
     }

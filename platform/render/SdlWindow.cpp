@@ -25,43 +25,37 @@ struct Window::State {
   std::unique_ptr<Renderer> renderer;
   std::string description;
 #ifndef __EMSCRIPTEN__
-  // The drawing thread owns the context while it runs: it takes the list handed over, draws it at
-  // the size handed with it and shows it, while the game's thread steps and builds the next frame.
-  // What the renderer finds wrong (a picture it cannot read) is handed back and logged on the
-  // game's thread, in its frame order.
+  // The drawing thread owns the context while it runs. A frame is handed over by filling `next`,
+  // its size and setting `inFlight`; the thread draws and shows it, then clears `inFlight`. The
+  // game's thread touches the frame's fields and `problems` only while nothing is in flight, so
+  // the flag under the lock is all the two share. What the renderer finds wrong (a picture it
+  // cannot read) is logged by the game's thread at the next hand-over, in its frame order.
   std::thread drawer;
   std::mutex lock;
   std::condition_variable changed;
-  DrawList next;  // handed over and not yet taken
+  DrawList next;
   int nextWidth = 0, nextHeight = 0;
   std::vector<std::string> problems;  // reported while drawing, not yet logged
-  bool hasNext = false, drawing = false, stop = false;
+  bool inFlight = false, stop = false;
 
   void DrawFrames() {
     Renderer::Impl& impl = *renderer->impl_;
-    std::vector<std::string> found;
-    impl.heldReports = &found;
-    DrawList list;
+    impl.heldReports = &problems;
     for (;;) {
       {
         std::unique_lock hold(lock);
-        changed.wait(hold, [&] { return hasNext || stop; });
-        if (!hasNext) break;
-        std::swap(list, next);
-        impl.width = nextWidth;
-        impl.height = nextHeight;
-        hasNext = false;
-        drawing = true;
+        changed.wait(hold, [&] { return inFlight || stop; });
+        if (!inFlight) break;
       }
+      impl.width = nextWidth;
+      impl.height = nextHeight;
       impl.MakeCurrent();
-      impl.Draw(list, 0, impl.width, impl.height);
+      impl.Draw(next, 0, impl.width, impl.height);
       SDL_GL_SwapWindow(window);
       {
         std::lock_guard hold(lock);
-        drawing = false;
-        problems.insert(problems.end(), found.begin(), found.end());
+        inFlight = false;
       }
-      found.clear();
       changed.notify_all();
     }
     impl.heldReports = nullptr;
@@ -226,15 +220,18 @@ void Window::Present(const DrawList& list) {
   State& s = *state_;
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(s.window, &width, &height);
-  std::vector<std::string> problems;
   {
     std::unique_lock hold(s.lock);
-    s.changed.wait(hold, [&] { return !s.hasNext && !s.drawing; });
-    s.next = list;
-    s.nextWidth = width;
-    s.nextHeight = height;
-    s.hasNext = true;
-    problems.swap(s.problems);
+    s.changed.wait(hold, [&] { return !s.inFlight; });
+  }
+  std::vector<std::string> problems;
+  problems.swap(s.problems);
+  s.next = list;
+  s.nextWidth = width;
+  s.nextHeight = height;
+  {
+    std::lock_guard hold(s.lock);
+    s.inFlight = true;
   }
   s.changed.notify_all();
   for (const std::string& problem : problems) Log::Error(problem);
